@@ -1,0 +1,122 @@
+// The exported C functions: thin doors into the one Library instance of the
+// process. Each catches everything, so no exception ever reaches a caller.
+// The instance is made when the library is loaded and ends, with the pause
+// the keep-alive thread needs, when it is unloaded.
+#include <cstring>
+#include <utility>
+
+#include "core/device_operations.h"
+#include "core/library.h"
+#include "core/record_operations.h"
+#include "velkor.h"
+
+#if defined(VELKOR_VARIANT_EARLY)
+#define VELKOR_VARIANT velkor::Variant::kEarly
+#elif defined(VELKOR_VARIANT_TIMEZONE)
+#define VELKOR_VARIANT velkor::Variant::kTimeZone
+#else
+#define VELKOR_VARIANT velkor::Variant::kStandard
+#endif
+
+namespace {
+
+struct LoadedLibrary {
+  velkor::Library library{VELKOR_VARIANT, VELKOR_EARLY_PASSWORD_DEFAULT};
+  ~LoadedLibrary() {
+    try {
+      library.Unload();
+    } catch (...) {
+    }
+  }
+};
+
+LoadedLibrary loaded;  // load to unload
+
+velkor::Library& TheLibrary() { return loaded.library; }
+
+// Runs body, turning any exception into the given failure result.
+template <typename Result, typename Body>
+Result Guarded(Result failure, Body body) {
+  try {
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+unsigned char Init_Device(const char* password, uint16_t* retCode) {
+  return Guarded<unsigned char>(0, [&] { return TheLibrary().InitDevice(password, retCode); });
+}
+
+unsigned char Release_Device(void) {
+  return Guarded<unsigned char>(0, [] { return TheLibrary().ReleaseDevice(); });
+}
+
+unsigned char ZFY_Devices(int32_t* count, char** deviceList) {
+  return Guarded<unsigned char>(0, [&] { return TheLibrary().ListDevices(count, deviceList); });
+}
+
+#if !defined(VELKOR_VARIANT_EARLY)
+char* Get_Devices(int32_t* count) {
+  return Guarded<char*>(nullptr, [&] { return TheLibrary().ListDevicesIntoOwnList(count); });
+}
+#endif
+
+unsigned char ZFY_Connect(int32_t /*unused*/, const char* serial) {
+  return Guarded<unsigned char>(0, [&] { return TheLibrary().SelectDevice(serial); });
+}
+
+unsigned char GetIDCode(char* idCode, uint16_t* retCode) {
+  return Guarded<unsigned char>(0, [&] { return velkor::GetIdCode(TheLibrary().link(), idCode, retCode); });
+}
+
+unsigned char GetZFYInfo(ZFYInfo* info, const char* password, uint16_t* retCode) {
+  auto& lib = TheLibrary();
+  return Guarded<unsigned char>(0, [&] { return velkor::GetRecord(lib.link(), lib.features(), info, password, retCode); });
+}
+
+unsigned char WriteZFYInfo(const ZFYInfo* info, const char* password, uint16_t* retCode) {
+  auto& lib = TheLibrary();
+  return Guarded<unsigned char>(
+      0, [&] { return velkor::WriteRecord(lib.link(), lib.features(), info, password, retCode); });
+}
+
+unsigned char SyncDevTime(const char* password, uint16_t* retCode) {
+  auto& lib = TheLibrary();
+  return Guarded<unsigned char>(0, [&] { return velkor::SyncClock(lib.link(), lib.features(), password, retCode); });
+}
+
+unsigned char SetMSDC(const char* password, uint16_t* retCode) {
+  return Guarded<unsigned char>(0, [&] { return velkor::SwitchToMassStorage(TheLibrary().link(), password, retCode); });
+}
+
+unsigned char ReadDeviceResolution(int32_t* width, int32_t* height, const char* password, uint16_t* retCode) {
+  return Guarded<unsigned char>(
+      0, [&] { return velkor::ReadResolution(TheLibrary().link(), width, height, password, retCode); });
+}
+
+unsigned char ReadDeviceBatteryDumpEnergy(int32_t* battery, const char* password, uint16_t* retCode) {
+  return Guarded<unsigned char>(0, [&] { return velkor::ReadBattery(TheLibrary().link(), battery, password, retCode); });
+}
+
+int32_t VELKOR_API_SendMsg(const char* data, int32_t count) {
+  return Guarded<int32_t>(-1, [&] { return TheLibrary().SendMsg(data, count); });
+}
+
+int32_t VELKOR_API_RecvMsg(char* destination) {
+  return Guarded<int32_t>(-1, [&] { return TheLibrary().RecvMsg(destination); });
+}
+
+int32_t VELKOR_API_CMD(const char* argumentLine) {
+  return Guarded<int32_t>(0, [&] { return TheLibrary().Cmd(argumentLine); });
+}
+
+#if !defined(VELKOR_VARIANT_EARLY)
+const char* Version(void) { return velkor::kVersionText; }
+#endif
+
+}  // extern "C"

@@ -1,0 +1,20 @@
+// The recorder's clock is set in China Standard Time (UTC+8) whatever zone
+// the computer is in; the time-zone build also tells the computer's zone.
+#ifndef VELKOR_CORE_CLOCK_TEXT_H_
+#define VELKOR_CORE_CLOCK_TEXT_H_
+
+#include <cstdint>
+#include <string>
+
+namespace velkor {
+
+// "YYYY-MM-DD hh:mm:ss" for the given UTC second plus 8 hours.
+std::string ClockText(std::int64_t utcSeconds);
+
+// Whole hours east of UTC from a bias in minutes (UTC = local + bias),
+// dropping the fraction toward zero: -330 gives 5, 210 gives -3.
+int ZoneHours(int biasMinutes);
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_CLOCK_TEXT_H_

@@ -1,0 +1,152 @@
+#include "core/device_link.h"
+
+#include <cstring>
+
+#include "core/bridge_commands.h"
+#include "core/diagnostics.h"
+#include "core/reply_framing.h"
+
+namespace velkor {
+
+DeviceLink::DeviceLink(const VariantFeatures& features) : features_(features) {}
+
+DeviceLink::~DeviceLink() { Stop(std::chrono::milliseconds(0)); }
+
+void DeviceLink::StartKeepAlive() {
+  if (!features_.keepAlive || keepAlive_.joinable()) return;
+  keepAlive_ = std::thread([this] { HeartbeatLoop(); });
+}
+
+void DeviceLink::Stop(std::chrono::milliseconds pause) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  if (keepAlive_.joinable()) keepAlive_.join();
+  CloseSocket();
+}
+
+void DeviceLink::HeartbeatLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    auto pause = kIdlePause;
+    if (socket_.valid()) {
+      // A failed send is ignored; the next one comes after the pause.
+      socket_.Send(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1));
+      pause = kHeartbeatPause;
+    }
+    wake_.wait_for(lock, pause, [this] { return stopping_; });
+  }
+}
+
+void DeviceLink::LocateDirectories() {
+  std::string path = platform::ExecutablePath();
+  size_t cut = path.rfind(platform::PathSeparator());
+  programDirectory_ = cut == std::string::npos ? path : path.substr(0, cut);
+  toolDirectory_ = programDirectory_ + platform::PathSeparator() + "adb";
+}
+
+std::string DeviceLink::SerialForCommands() const {
+  return features_.deviceSelection ? selectedSerial_ : std::string();
+}
+
+int DeviceLink::RunBridgeTool(const std::string& argumentLine, bool await) const {
+  platform::LaunchRequest request;
+  request.directory = toolDirectory_;
+  request.program = platform::BridgeToolFileName();
+  request.argumentLine = argumentLine;
+  if (await) request.waitLimit = kBridgeWait;
+  return platform::Launch(request).started ? kLaunchStarted : kLaunchFailed;
+}
+
+void DeviceLink::CloseSocket() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  socket_.Close();
+}
+
+bool DeviceLink::hasSocket() const { return socket_.valid(); }
+
+int DeviceLink::DisconnectDevice() {
+  CloseSocket();
+  if (toolDirectory_.empty()) return 1;
+  // Awaited, so a removal cannot land after the forwarding that follows it.
+  std::string serial = SerialForCommands();
+  int launched = RunBridgeTool(RemoveForwardLine(serial), true);
+  return serial.empty() ? 1 : launched;
+}
+
+bool DeviceLink::ConnectDevice() {
+  return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly();
+}
+
+bool DeviceLink::ConnectStandard() {
+  DisconnectDevice();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    socket_ = platform::StreamSocket::Create();
+    if (!socket_.valid()) return false;
+  }
+  if (socket_.ConnectLoopback(kLocalPort)) return true;
+
+  // Refused: prepare the recorder and set up the forwarding, waiting for
+  // each, then try once more.
+  std::string serial = SerialForCommands();
+  RunBridgeTool(EnableServiceLine(serial), true);
+  if (RunBridgeTool(ForwardLine(serial), true) <= 32) {
+    WriteDiagnostic(kBridgeToolError);
+    return false;  // the unconnected socket stays until the next connect
+  }
+  if (socket_.ConnectLoopback(kLocalPort)) return true;
+  WriteDiagnostic(kConnectError);
+  CloseSocket();
+  return false;
+}
+
+bool DeviceLink::ConnectEarly() {
+  DisconnectDevice();
+  if (RunBridgeTool(ForwardLine(std::string()), true) <= 32) {
+    WriteDiagnostic(kBridgeToolError);
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    socket_ = platform::StreamSocket::Create();
+    if (!socket_.valid()) return false;
+  }
+  if (socket_.ConnectLoopback(kLocalPort)) return true;
+  WriteDiagnostic(kConnectError);
+  CloseSocket();
+  return false;
+}
+
+int DeviceLink::Send(const char* data, int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return socket_.Send(data, count);
+}
+
+int DeviceLink::ReceiveReply(char* destination) {
+  auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+  auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  };
+  if (socket_.WaitReadable(left()) <= 0) return 0;
+  char buffer[kReplyReadLimit];
+  int count = socket_.Receive(buffer, static_cast<int>(sizeof buffer));
+  if (count <= 0) return count;
+
+  // A reply that arrives in pieces is gathered within the same wait.
+  while (static_cast<size_t>(count) < sizeof buffer && ReplyIsUnfinished(buffer, static_cast<size_t>(count))) {
+    if (left().count() <= 0 || socket_.WaitReadable(left()) <= 0) break;
+    int more = socket_.Receive(buffer + count, static_cast<int>(sizeof buffer) - count);
+    if (more <= 0) break;
+    count += more;
+  }
+  if (count > static_cast<int>(kReplyPrefixLength)) {
+    std::memcpy(destination, buffer + kReplyPrefixLength, static_cast<size_t>(count) - kReplyPrefixLength);
+  }
+  return count;
+}
+
+}  // namespace velkor

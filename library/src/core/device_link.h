@@ -1,0 +1,92 @@
+// The one connection to the recorder: how it is made and unmade through the
+// bridge tool, how one reply is read from it, and the keep-alive thread that
+// sends a heartbeat while a socket exists.
+#ifndef VELKOR_CORE_DEVICE_LINK_H_
+#define VELKOR_CORE_DEVICE_LINK_H_
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/variant.h"
+#include "platform/platform.h"
+
+namespace velkor {
+
+constexpr uint16_t kLocalPort = 8888;
+constexpr auto kReplyWait = std::chrono::seconds(5);
+constexpr auto kHeartbeatPause = std::chrono::milliseconds(5000);
+constexpr auto kIdlePause = std::chrono::milliseconds(1000);
+constexpr auto kUnloadPause = std::chrono::milliseconds(5000);
+// adb may first have to start its server, which takes a few seconds.
+constexpr auto kBridgeWait = std::chrono::seconds(10);
+constexpr char kHeartbeat[] = "{\"method\":\"heartbeat\"}\r\n";
+
+// Launch results as callers see them: above 32 means started.
+constexpr int kLaunchStarted = 42;
+constexpr int kLaunchFailed = 0;
+
+class DeviceLink {
+ public:
+  explicit DeviceLink(const VariantFeatures& features);
+  ~DeviceLink();  // stops the keep-alive thread at once and closes the socket
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+
+  // Starts the keep-alive thread (in the builds that have one).
+  void StartKeepAlive();
+  // Stops the keep-alive thread after the given pause and closes the socket.
+  void Stop(std::chrono::milliseconds pause);
+
+  // Works out the program and tool folders from the host's executable.
+  void LocateDirectories();
+  const std::string& programDirectory() const { return programDirectory_; }
+  const std::string& toolDirectory() const { return toolDirectory_; }
+
+  // The selected device's serial; empty for none.
+  void SelectDevice(const std::string& serial) { selectedSerial_ = serial; }
+  const std::string& selectedSerial() const { return selectedSerial_; }
+
+  bool ConnectDevice();
+  int DisconnectDevice();
+  // True while the slot holds a socket, connected or half-made.
+  bool hasSocket() const;
+
+  // Runs the bridge tool in the tool folder; kLaunchStarted or kLaunchFailed.
+  int RunBridgeTool(const std::string& argumentLine, bool await) const;
+
+  // One send call on the socket; negative when there is none.
+  int Send(const char* data, int count);
+  // Reads one reply into destination (at least 1022 bytes, cleared by the
+  // caller), dropping its two prefix bytes. Returns the count read including
+  // them, 0 on time-out or when the peer closed, negative on a socket error.
+  int ReceiveReply(char* destination);
+
+ private:
+  std::string SerialForCommands() const;
+  bool ConnectStandard();
+  bool ConnectEarly();
+  void CloseSocket();
+  void HeartbeatLoop();
+
+  const VariantFeatures features_;
+  std::string programDirectory_;
+  std::string toolDirectory_;
+  std::string selectedSerial_;
+
+  // Guards the socket slot against the keep-alive thread: a heartbeat is
+  // never sent on a socket a caller has closed. Only callers change the
+  // slot, so their own reads of it need no lock.
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  platform::StreamSocket socket_;
+  bool stopping_ = false;
+  std::thread keepAlive_;
+};
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_DEVICE_LINK_H_

@@ -1,0 +1,21 @@
+// The recorder's clock, storage mode, resolution and battery.
+#ifndef VELKOR_CORE_DEVICE_OPERATIONS_H_
+#define VELKOR_CORE_DEVICE_OPERATIONS_H_
+
+#include <cstdint>
+
+#include "core/device_link.h"
+#include "core/variant.h"
+
+namespace velkor {
+
+// A null argument fails the call (with retCode set where one was given).
+unsigned char SyncClock(DeviceLink& link, const VariantFeatures& features, const char* password, uint16_t* retCode);
+unsigned char SwitchToMassStorage(DeviceLink& link, const char* password, uint16_t* retCode);
+unsigned char ReadResolution(DeviceLink& link, int32_t* width, int32_t* height, const char* password,
+                             uint16_t* retCode);
+unsigned char ReadBattery(DeviceLink& link, int32_t* battery, const char* password, uint16_t* retCode);
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_DEVICE_OPERATIONS_H_

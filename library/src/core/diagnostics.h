@@ -1,0 +1,18 @@
+// The library's only messages: plain text on standard output, for hosts
+// that have a console.
+#ifndef VELKOR_CORE_DIAGNOSTICS_H_
+#define VELKOR_CORE_DIAGNOSTICS_H_
+
+#include "platform/platform.h"
+
+namespace velkor {
+
+constexpr char kSocketLayerError[] = "init socket error\r\n";
+constexpr char kBridgeToolError[] = "execute adb.exe error\r\n";
+constexpr char kConnectError[] = "connect error !";
+
+inline void WriteDiagnostic(const char* text) { platform::WriteStandardOutput(text); }
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_DIAGNOSTICS_H_

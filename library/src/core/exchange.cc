@@ -1,0 +1,39 @@
+#include "core/exchange.h"
+
+#include <cstring>
+
+#include "core/reply_framing.h"
+#include "core/request.h"
+
+namespace velkor {
+
+ExchangeResult Exchange(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
+  ExchangeResult result;
+  std::string request = BuildRequest(method, NextSequenceNumber(platform::UtcSeconds()), data);
+  if (link.Send(request.data(), static_cast<int>(request.size())) <= 0) {
+    result.status = ExchangeStatus::kNotSent;
+    return result;
+  }
+  char reply[kReplyReadLimit];
+  std::memset(reply, 0, sizeof reply);
+  if (link.ReceiveReply(reply) <= 0) {
+    result.status = ExchangeStatus::kNoReply;
+    return result;
+  }
+  // The reply is read up to its first zero byte; at most 1022 bytes are
+  // copied into the cleared buffer, so one always follows.
+  auto root = ParseReply(std::string(reply, strnlen(reply, sizeof reply)));
+  if (!root) {
+    result.status = ExchangeStatus::kNotJson;
+    return result;
+  }
+  if (!ReplyAccepted(*root)) {
+    result.status = ExchangeStatus::kRejected;
+    return result;
+  }
+  result.status = ExchangeStatus::kAccepted;
+  result.reply = std::move(*root);
+  return result;
+}
+
+}  // namespace velkor

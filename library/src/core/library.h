@@ -1,0 +1,63 @@
+// Everything the library keeps for a process: the connection, the selected
+// device and the device list, and the operations the exported functions
+// run. The export layer owns one instance; the core does not know it sits
+// behind a C interface, so a test or another front end can own its own.
+#ifndef VELKOR_CORE_LIBRARY_H_
+#define VELKOR_CORE_LIBRARY_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/device_link.h"
+#include "core/variant.h"
+#include "platform/platform.h"
+
+namespace velkor {
+
+// The early build's login password: the environment's VELKOR_EARLY_PASSWORD
+// when set, otherwise the build's default. nullopt when the chosen text is
+// not six decimal digits.
+std::optional<std::string> EarlyLoginPassword(const char* environmentValue, const std::string& buildDefault);
+
+class Library {
+ public:
+  // Starts the socket layer and the keep-alive thread, as at load.
+  Library(Variant variant, std::string earlyPasswordDefault);
+  // Stops at once (no pause); Unload() is the pausing stop of a real unload.
+  ~Library() = default;
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  void Unload();
+
+  unsigned char InitDevice(const char* password, uint16_t* retCode);
+  unsigned char ReleaseDevice();
+
+  // Device listing and selection.
+  unsigned char ListDevices(std::int32_t* count, char** deviceList);
+  char* ListDevicesIntoOwnList(std::int32_t* count);
+  unsigned char SelectDevice(const char* serial);
+
+  std::int32_t SendMsg(const char* data, std::int32_t count);
+  std::int32_t RecvMsg(char* destination);
+  std::int32_t Cmd(const char* argumentLine);
+
+  const VariantFeatures& features() const { return features_; }
+  DeviceLink& link() { return link_; }
+
+ private:
+  const VariantFeatures features_;
+  const std::string earlyPasswordDefault_;
+  platform::SocketLayer sockets_;
+  DeviceLink link_;
+  // The library's own list for Get_Devices: 50 slots, never cleared.
+  char deviceList_[1600] = {};
+};
+
+// The version text every build that has Version() reports.
+constexpr char kVersionText[] = "V1.0.4";
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_LIBRARY_H_

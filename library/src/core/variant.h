@@ -1,0 +1,35 @@
+// The three builds of the library share one core; each build's export layer
+// picks its variant, and the core asks these features where they differ.
+#ifndef VELKOR_CORE_VARIANT_H_
+#define VELKOR_CORE_VARIANT_H_
+
+namespace velkor {
+
+enum class Variant { kStandard, kTimeZone, kEarly };
+
+struct VariantFeatures {
+  bool keepAlive;                    // heartbeat thread from load to unload
+  bool deviceSelection;              // ZFY_Connect and the "-s" command lines
+  bool enableOnRefusal;              // connect first, "shell adbenable" + forward on refusal
+  bool disconnectAfterFailedLogin;   // a rejected or missing login reply drops the link
+  bool fixedLoginPassword;           // login sends the configured password, not the caller's
+  bool sendsTimeZone;                // SyncDevTime adds "timeZone"
+  bool convertsNameFields;           // name fields go through the ANSI code page
+  bool listsDevices;                 // ZFY_Devices fills the caller's list
+};
+
+constexpr VariantFeatures FeaturesOf(Variant variant) {
+  switch (variant) {
+    case Variant::kTimeZone:
+      return {true, true, true, true, false, true, false, true};
+    case Variant::kEarly:
+      return {false, false, false, false, true, false, true, false};
+    case Variant::kStandard:
+    default:
+      return {true, true, true, true, false, false, true, true};
+  }
+}
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_VARIANT_H_
