@@ -1,0 +1,211 @@
+#include "protocol.h"
+
+#include <exception>
+#include <memory>
+
+namespace recsim {
+namespace {
+
+bool IsJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+std::vector<Frame> LineFramer::Feed(std::string_view bytes) {
+  std::vector<Frame> frames;
+  while (!bytes.empty()) {
+    const std::size_t lf = bytes.find('\n');
+    const std::string_view chunk =
+        lf == std::string_view::npos ? bytes : bytes.substr(0, lf);
+    bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+
+    if (discarding_) {
+      if (lf != std::string_view::npos) discarding_ = false;
+      continue;
+    }
+    pending_.append(chunk);
+
+    if (lf != std::string_view::npos) {
+      Frame frame;
+      frame.crlf = !pending_.empty() && pending_.back() == '\r';
+      if (frame.crlf) pending_.pop_back();
+      if (pending_.size() > max_line_) {
+        frame.kind = Frame::Kind::kTooLong;
+      } else {
+        frame.text = std::move(pending_);
+      }
+      pending_.clear();
+      frames.push_back(std::move(frame));
+      continue;
+    }
+
+    // No line end yet. A CR at the very end may still be the start of CR LF,
+    // so it does not count towards the line's length.
+    std::size_t content = pending_.size();
+    if (content > 0 && pending_.back() == '\r') --content;
+    if (content > max_line_) {
+      Frame frame;
+      frame.kind = Frame::Kind::kTooLong;
+      frames.push_back(std::move(frame));
+      pending_.clear();
+      pending_.shrink_to_fit();
+      discarding_ = true;
+    }
+  }
+  return frames;
+}
+
+bool LineFramer::PendingIsCompleteObject() const {
+  return !discarding_ && IsCompleteJsonObject(pending_);
+}
+
+std::optional<Frame> LineFramer::TakeUnterminated() {
+  if (!PendingIsCompleteObject()) return std::nullopt;
+  Frame frame;
+  frame.kind = Frame::Kind::kUnterminated;
+  frame.text = std::move(pending_);
+  pending_.clear();
+  return frame;
+}
+
+bool IsCompleteJsonObject(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsJsonSpace(text[i])) ++i;
+  if (i == text.size() || text[i] != '{') return false;
+
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth < 0) return false;
+      if (depth == 0) {
+        if (c != '}') return false;
+        for (++i; i < text.size(); ++i) {
+          if (!IsJsonSpace(text[i])) return false;
+        }
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool IsExactHeartbeat(const Frame& frame) {
+  return frame.kind == Frame::Kind::kLine && frame.crlf &&
+         frame.text == kHeartbeatText;
+}
+
+Request ParseRequest(std::string_view text) {
+  Request request;
+  Json::Value root;
+  std::string errors;
+  bool parsed = false;
+  try {
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    parsed = reader->parse(text.data(), text.data() + text.size(), &root,
+                           &errors);
+  } catch (const std::exception& e) {  // e.g. nesting deeper than its limit
+    parsed = false;
+    errors = e.what();
+  }
+  if (!parsed) {
+    request.error = kBadRequest;
+    request.error_msg = "message is not valid JSON";
+    return request;
+  }
+  if (!root.isObject()) {
+    request.error = kBadRequest;
+    request.error_msg = "message is not a JSON object";
+    return request;
+  }
+
+  const Json::Value& seq = root["seq"];
+  if (seq.isIntegral()) request.seq = seq;
+
+  const Json::Value& method = root["method"];
+  if (!method.isString()) {
+    request.error = kBadRequest;
+    request.error_msg = method.isNull() ? "member \"method\" is missing"
+                                        : "member \"method\" is not a string";
+    return request;
+  }
+  request.method = method.asString();
+
+  if (root.isMember("data")) {
+    request.has_data = true;
+    request.data = root["data"];
+    if (!request.data.isObject()) {
+      request.error = kBadRequest;
+      request.error_msg = "member \"data\" is not an object";
+    }
+  }
+  return request;
+}
+
+Json::Value MakeReply(int err_code, const std::string& method,
+                      const Json::Value& seq, const Json::Value& data,
+                      const std::string& msg) {
+  Json::Value reply(Json::objectValue);
+  reply["errCode"] = err_code;
+  if (!method.empty()) reply["method"] = method;
+  if (seq.isIntegral()) reply["seq"] = seq;
+  if (!data.isNull()) reply["data"] = data;
+  if (!msg.empty()) reply["msg"] = msg;
+  return reply;
+}
+
+std::string WriteJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value);
+}
+
+std::string WritePaddedJson(Json::Value reply, std::size_t json_size) {
+  if (!reply.isObject()) return WriteJson(reply);
+  reply["pad"] = "";
+  const std::string shortest = WriteJson(reply);
+  if (shortest.size() > json_size) {
+    reply.removeMember("pad");
+    return WriteJson(reply);
+  }
+  reply["pad"] = std::string(json_size - shortest.size(), 'x');
+  return WriteJson(reply);
+}
+
+std::string LengthPrefix(std::size_t size) {
+  const auto length = static_cast<std::uint16_t>(size & 0xFFFFu);
+  std::string prefix(2, '\0');
+  prefix[0] = static_cast<char>(length >> 8);
+  prefix[1] = static_cast<char>(length & 0xFFu);
+  return prefix;
+}
+
+std::string FrameReply(std::string_view text, bool with_prefix) {
+  std::string bytes;
+  bytes.reserve(text.size() + 2);
+  if (with_prefix) bytes = LengthPrefix(text.size());
+  bytes.append(text);
+  return bytes;
+}
+
+}  // namespace recsim
