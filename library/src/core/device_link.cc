@@ -41,11 +41,19 @@ void DeviceLink::HeartbeatLoop() {
   }
 }
 
-void DeviceLink::LocateDirectories() {
+HostDirectories LocateHostDirectories() {
   std::string path = platform::ExecutablePath();
   size_t cut = path.rfind(platform::PathSeparator());
-  programDirectory_ = cut == std::string::npos ? path : path.substr(0, cut);
-  toolDirectory_ = programDirectory_ + platform::PathSeparator() + "adb";
+  HostDirectories directories;
+  directories.program = cut == std::string::npos ? path : path.substr(0, cut);
+  directories.tool = directories.program + platform::PathSeparator() + "adb";
+  return directories;
+}
+
+void DeviceLink::LocateDirectories() {
+  HostDirectories directories = LocateHostDirectories();
+  programDirectory_ = directories.program;
+  toolDirectory_ = directories.tool;
 }
 
 std::string DeviceLink::SerialForCommands() const {

@@ -29,6 +29,13 @@ constexpr char kHeartbeat[] = "{\"method\":\"heartbeat\"}\r\n";
 constexpr int kLaunchStarted = 42;
 constexpr int kLaunchFailed = 0;
 
+// The host program's folder and the bridge tool's folder "adb" below it.
+struct HostDirectories {
+  std::string program;
+  std::string tool;
+};
+HostDirectories LocateHostDirectories();
+
 class DeviceLink {
  public:
   explicit DeviceLink(const VariantFeatures& features);

@@ -1,8 +1,13 @@
 #include "core/library.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "core/bridge_commands.h"
+#include "core/command_line.h"
+#include "core/console_runner.h"
+#include "core/device_listing.h"
 #include "core/diagnostics.h"
 #include "core/exchange.h"
 
@@ -69,10 +74,39 @@ unsigned char Library::ReleaseDevice() {
 }
 
 unsigned char Library::ListDevices(std::int32_t* count, char** deviceList) {
-  if (deviceList == nullptr) return 0;
-  // Listing through the bridge tool's console is not built yet: no device
-  // is reported.
-  if (features_.listsDevices && count != nullptr) *count = 0;
+  auto deadline = std::chrono::steady_clock::now() + kListingTimeLimit;
+  if (!features_.listsDevices) {
+    // The early build runs the tool's device shell, drains it and keeps
+    // nothing: neither argument is touched.
+    ConsoleRunner runner(deadline);
+    std::string tool = link_.toolDirectory() + platform::PathSeparator() + platform::BridgeToolFileName();
+    if (runner.StartConsole(JoinCommandLine({tool, "shell"}))) {
+      runner.WriteLines("exit\nexit");
+      runner.WaitForReader();
+      CountConsoleLines([&runner] { return runner.ReadLine(); });
+    }
+    return 0;
+  }
+  if (deviceList == nullptr || *deviceList == nullptr || count == nullptr) return 0;
+
+  std::vector<std::string> serials;
+  {
+    ConsoleRunner runner(deadline);
+    if (runner.StartConsole("")) {
+      // The tool beside the host program, as the connect would use it.
+      std::string tool = LocateHostDirectories().tool + platform::PathSeparator() + platform::BridgeToolFileName();
+      runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
+      runner.WriteLines("exit\nexit");
+      // Past the time limit the console is ended and what was read counts.
+      runner.WaitForReader();
+      serials = ParseDeviceListing([&runner] { return runner.ReadLine(); });
+    }
+  }
+  // Only the slots filled are written, each up to its terminating zero.
+  for (size_t i = 0; i < serials.size(); ++i) {
+    std::memcpy(*deviceList + i * kDeviceSlotSize, serials[i].c_str(), serials[i].size() + 1);
+  }
+  *count = static_cast<std::int32_t>(serials.size());
   return 0;
 }
 

@@ -55,6 +55,10 @@ class Library {
   char deviceList_[1600] = {};
 };
 
+// adb may first start its server; past this the listing ends with what
+// was read.
+constexpr auto kListingTimeLimit = std::chrono::seconds(30);
+
 // The version text every build that has Version() reports.
 constexpr char kVersionText[] = "V1.0.4";
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,40 @@ struct LaunchResult {
 };
 
 LaunchResult Launch(const LaunchRequest& request);
+
+// A hidden command console (cmd.exe on Windows, /bin/sh on POSIX) whose
+// standard input, output and error are pipes of ours. Ending the object ends
+// the process if it still runs and closes every handle.
+class ConsoleProcess {
+ public:
+  ConsoleProcess();
+  ~ConsoleProcess();
+  ConsoleProcess(const ConsoleProcess&) = delete;
+  ConsoleProcess& operator=(const ConsoleProcess&) = delete;
+
+  // Starts the console itself when commandLine is empty, otherwise the
+  // program the line names (split by the Windows rules), hidden.
+  bool Start(const std::string& commandLine);
+  // One write to the console's input; false when it is closed.
+  bool Write(const std::string& bytes);
+  // Waits at most limit for output: the count read, 0 at the end of the
+  // output, kReadTimedOut when nothing came, another negative value on failure.
+  static constexpr int kReadTimedOut = -2;
+  int Read(char* buffer, int capacity, std::chrono::milliseconds limit);
+  // Ends the process if it still runs and reaps it.
+  void Terminate();
+
+ private:
+  struct Handles;  // the platform's pipes and process, each with one owner
+  std::unique_ptr<Handles> handles_;
+};
+
+// The console command that runs the tool with the arguments, the tool's
+// path quoted for the console so that blanks in it do no harm.
+std::string ConsoleCommand(const std::string& toolPath, const std::string& arguments);
+
+// The line end the console expects after a command.
+const char* ConsoleLineEnd();
 
 // File name of the bridge tool on this platform.
 const char* BridgeToolFileName();

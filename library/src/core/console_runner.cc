@@ -1,0 +1,90 @@
+#include "core/console_runner.h"
+
+namespace velkor {
+
+std::string TakeLine(std::string& text) {
+  size_t end = text.find('\n');
+  std::string line;
+  if (end == std::string::npos) {
+    line.swap(text);
+  } else {
+    line = text.substr(0, end);
+    text.erase(0, end + 1);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool ConsoleRunner::StartConsole(const std::string& commandLine) {
+  if (!console_.Start(commandLine)) return false;
+  reader_ = std::thread([this] { ReaderLoop(); });
+  return true;
+}
+
+void ConsoleRunner::ReaderLoop() {
+  char buffer[1024];
+  for (;;) {
+    if (stopReader_ || std::chrono::steady_clock::now() >= deadline_) break;
+    ready_.Set();  // a read begins: the next lines may go out
+    // Short waits, so that a stop or the deadline ends the reader even while
+    // the console's children keep the pipe open without writing; each wait
+    // counts as a read begun, so a console that prints nothing (a POSIX
+    // shell does not echo) does not hold the next lines back.
+    int count = console_.Read(buffer, static_cast<int>(sizeof buffer), std::chrono::milliseconds(100));
+    if (count == platform::ConsoleProcess::kReadTimedOut) continue;
+    if (count <= 0) {
+      readerFinished_ = true;  // the output ended
+      break;
+    }
+    std::string chunk(buffer, static_cast<size_t>(count));
+    {
+      std::lock_guard<std::mutex> lock(collectedMutex_);
+      collected_ += chunk;
+    }
+    if (chunk.find("exit") != std::string::npos) {
+      readerFinished_ = true;
+      break;
+    }
+  }
+  readerDone_ = true;
+  ready_.Set();  // nobody waits for a reader that has ended
+}
+
+void ConsoleRunner::WriteLines(const std::string& text) {
+  if (text.size() < 2) return;
+  if (!ready_.WaitUntil(deadline_)) return;
+  if (readerDone_) return;
+  std::string rest = text;
+  for (;;) {
+    size_t end = rest.find('\n');
+    std::string line = rest.substr(0, end);
+    if (line.size() >= 2) console_.Write(line + platform::ConsoleLineEnd());
+    if (end == std::string::npos || end == 0) break;
+    rest.erase(0, end + 1);
+  }
+}
+
+bool ConsoleRunner::WaitForReader() {
+  // The reader watches the deadline itself, so this join is bounded.
+  if (reader_.joinable()) reader_.join();
+  return readerFinished_;
+}
+
+std::string ConsoleRunner::ReadLine() {
+  std::lock_guard<std::mutex> lock(collectedMutex_);
+  if (collected_.empty()) return {};
+  return TakeLine(collected_);
+}
+
+void ConsoleRunner::StopConsole() {
+  if (reader_.joinable()) {
+    console_.Write(std::string("exit") + platform::ConsoleLineEnd());
+    stopReader_ = true;
+    reader_.join();
+  }
+  console_.Terminate();
+  std::lock_guard<std::mutex> lock(collectedMutex_);
+  collected_.clear();
+}
+
+}  // namespace velkor

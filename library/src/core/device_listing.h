@@ -1,0 +1,33 @@
+// Reading the serials of attached devices from the console output of the
+// bridge tool's "devices" command.
+#ifndef VELKOR_CORE_DEVICE_LISTING_H_
+#define VELKOR_CORE_DEVICE_LISTING_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velkor {
+
+constexpr size_t kDeviceSlotSize = 32;
+constexpr size_t kMostDevices = 32;
+constexpr size_t kEmptyLineBudget = 3;
+constexpr char kListingHeaderMark[] = "of devices";
+
+// Takes lines from nextLine until the third empty one. After the header
+// line (the one holding "of devices"), each line of at least 2 characters
+// gives its first word as a serial, whatever the device's state; a word too
+// long for a slot (over 31 characters) or a line of blanks takes no slot.
+// At most 32 serials.
+std::vector<std::string> ParseDeviceListing(const std::function<std::string()>& nextLine);
+
+// The same over collected output held in one text.
+std::vector<std::string> ParseDeviceListing(std::string output);
+
+// Counts the lines of a console's output up to the third empty one, at most
+// 32 (the early build reads its console this way and keeps nothing).
+size_t CountConsoleLines(const std::function<std::string()>& nextLine);
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_DEVICE_LISTING_H_

@@ -1,0 +1,144 @@
+// Listing attached devices through the console and the stand-in tool, and
+// the library's own list that is never cleared.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "core/console_runner.h"
+#include "link_fixture.h"
+
+namespace velkor::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::string Listing(const std::vector<std::string>& serials) {
+  std::string text = "List of devices attached\n";
+  for (const auto& serial : serials) text += serial + "\tdevice\n";
+  return text + "\n";
+}
+
+std::vector<std::string> Slots(const char* list, int count) {
+  std::vector<std::string> serials;
+  for (int i = 0; i < count; ++i) serials.emplace_back(list + 32 * i);
+  return serials;
+}
+
+TEST_F(LinkTest, ListsTheDevicesTheToolReports) {
+  struct Case {
+    const char* name;
+    std::string output;
+    std::vector<std::string> serials;
+  };
+  std::vector<std::string> forty;
+  for (int i = 0; i < 40; ++i) forty.push_back("SER" + std::to_string(i));
+  const Case cases[] = {
+      {"one", Listing({"emulator-5554"}), {"emulator-5554"}},
+      {"two, any state", "List of devices attached\r\n127.0.0.1:5557\toffline\r\nABC\tunauthorized\r\n\r\n",
+       {"127.0.0.1:5557", "ABC"}},
+      {"none", Listing({}), {}},
+      {"forty: the first 32", Listing(forty), std::vector<std::string>(forty.begin(), forty.begin() + 32)},
+      {"31 characters fit, 32 do not", Listing({std::string(31, 'L'), std::string(32, 'M'), "X9"}),
+       {std::string(31, 'L'), "X9"}},
+  };
+  auto lib = MakeLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv devices("FAKE_ADB_DEVICES", c.output);
+    char buffer[1600];
+    std::memset(buffer, '~', sizeof buffer);
+    char* list = buffer;
+    int32_t count = -1;
+    EXPECT_EQ(lib->ListDevices(&count, &list), 0);
+    EXPECT_EQ(Slots(buffer, count), c.serials);
+    // Only the filled slots are written, each up to its zero.
+    size_t written = c.serials.empty() ? 0 : 32 * (c.serials.size() - 1) + c.serials.back().size() + 1;
+    EXPECT_EQ(std::string(buffer + written, sizeof buffer - written), std::string(sizeof buffer - written, '~'));
+  }
+}
+
+TEST_F(LinkTest, OwnListKeepsOlderSlots) {
+  auto lib = MakeLibrary();
+  int32_t count = 0;
+  char* list;
+  {
+    ScopedEnv devices("FAKE_ADB_DEVICES", Listing({"AAA", "BBB", "CCC"}));
+    list = lib->ListDevicesIntoOwnList(&count);
+    EXPECT_EQ(count, 3);
+  }
+  ScopedEnv devices("FAKE_ADB_DEVICES", Listing({"DDD"}));
+  EXPECT_EQ(lib->ListDevicesIntoOwnList(&count), list);
+  EXPECT_EQ(count, 1);
+  EXPECT_THAT(Slots(list, 3), ElementsAre("DDD", "BBB", "CCC"));
+}
+
+TEST_F(LinkTest, ListingArgumentsAndAMissingTool) {
+  auto lib = MakeLibrary();
+  int32_t count = 5;
+  EXPECT_EQ(lib->ListDevices(&count, nullptr), 0);
+  EXPECT_EQ(count, 5);
+  char buffer[1600] = {};
+  char* list = buffer;
+  {
+    BridgeToolMissing missing;
+    EXPECT_EQ(lib->ListDevices(&count, &list), 0);
+    EXPECT_EQ(count, 0);
+  }
+  EXPECT_EQ(lib->ListDevices(nullptr, &list), 0);
+}
+
+TEST_F(LinkTest, ListingRunsTheToolBesideTheProgram) {
+  auto lib = MakeLibrary();
+  int32_t count = 0;
+  char buffer[1600] = {};
+  char* list = buffer;
+  lib->ListDevices(&count, &list);
+  auto calls = ReadAdbCalls(adbLog_);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].line, "devices");
+}
+
+TEST_F(LinkTest, EarlyListingTouchesNeither) {
+  auto lib = MakeLibrary(Variant::kEarly);
+  int32_t count = 9;
+  char buffer[64];
+  std::memset(buffer, 'q', sizeof buffer);
+  char* list = buffer;
+  EXPECT_EQ(lib->ListDevices(&count, &list), 0);
+  EXPECT_EQ(count, 9);
+  EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'q'));
+}
+
+TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndQuotes) {
+  std::string folder = dir_.File("Program Files/it's $HOME");
+  std::filesystem::create_directories(folder);
+  std::string tool = folder + "/adb";
+  WriteFile(tool, "#!/bin/sh\necho \"List of devices attached\"\necho \"R1\tdevice\"\necho\n");
+  ::chmod(tool.c_str(), 0755);
+  ConsoleRunner runner(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  ASSERT_TRUE(runner.StartConsole(""));
+  runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
+  runner.WriteLines("exit\nexit");
+  EXPECT_TRUE(runner.WaitForReader());
+  EXPECT_EQ(runner.ReadLine(), "List of devices attached");
+  EXPECT_EQ(runner.ReadLine(), "R1\tdevice");
+}
+
+TEST_F(LinkTest, ConsoleThatHangsEndsAtTheDeadline) {
+  auto started = std::chrono::steady_clock::now();
+  {
+    ConsoleRunner runner(started + std::chrono::seconds(1));
+    ASSERT_TRUE(runner.StartConsole(""));
+    runner.WriteLines("echo partial; sleep 30");
+    EXPECT_FALSE(runner.WaitForReader());
+    EXPECT_EQ(runner.ReadLine(), "partial");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+}  // namespace
+}  // namespace velkor::testing

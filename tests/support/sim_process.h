@@ -1,0 +1,36 @@
+// Starts recorder-sim for a test and stops it (by its process id) when the
+// test ends, so nothing is left running.
+#ifndef VELKOR_TESTS_SIM_PROCESS_H_
+#define VELKOR_TESTS_SIM_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace velkor::testing {
+
+class SimProcess {
+ public:
+  // Starts the simulator with the options; unless told otherwise, waits
+  // (at most 10 s) until it says it listens. Throws when it cannot start.
+  explicit SimProcess(const std::vector<std::string>& options, bool waitUntilListening = true);
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  // Waits until the simulator prints that it listens; false after 10 s.
+  bool WaitUntilListening();
+  pid_t pid() const { return pid_; }
+
+ private:
+  void Stop();
+
+  pid_t pid_ = -1;
+  int output_ = -1;  // read end of the simulator's standard output
+  std::string seen_;
+};
+
+}  // namespace velkor::testing
+
+#endif  // VELKOR_TESTS_SIM_PROCESS_H_
