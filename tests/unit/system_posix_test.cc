@@ -1,0 +1,159 @@
+// Time zone, clock, executable path and standard output on POSIX.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace velkor::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets TZ for the test and puts the previous value back afterwards.
+class ZoneEnvironment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* previous = ::getenv("TZ")) saved_ = previous;
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  static void UseZone(const char* zone) { ASSERT_EQ(::setenv("TZ", zone, 1), 0); }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+struct ZoneCase {
+  const char* zone;  // a POSIX TZ text, or ":Area/City" from the zone database
+  int biasMinutes;   // UTC = local standard time + bias
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.zone; }
+
+class TimeZoneBiasTest : public ZoneEnvironment, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(TimeZoneBiasTest, IsTheStandardOffsetInMinutesWestOfUtc) {
+  const ZoneCase& c = GetParam();
+  if (c.zone[0] == ':' && !fs::exists(fs::path("/usr/share/zoneinfo") / (c.zone + 1))) {
+    GTEST_SKIP() << "zone database lacks " << c.zone;
+  }
+  UseZone(c.zone);
+  EXPECT_EQ(TimeZoneBiasMinutes(), c.biasMinutes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, TimeZoneBiasTest,
+    ::testing::Values(ZoneCase{"UTC0", 0}, ZoneCase{"CST-8", -480}, ZoneCase{"IST-5:30", -330},
+                      ZoneCase{"NST3:30NDT,M3.2.0,M11.1.0", 210},
+                      // Daylight saving rules change nothing: only the base offset counts.
+                      ZoneCase{"EST5EDT,M3.2.0,M11.1.0", 300}, ZoneCase{"AEST-10AEDT,M10.1.0,M4.1.0/3", -600},
+                      ZoneCase{":Asia/Shanghai", -480}, ZoneCase{":America/New_York", 300},
+                      ZoneCase{":Asia/Kolkata", -330}, ZoneCase{":Asia/Kathmandu", -345},
+                      ZoneCase{":America/St_Johns", 210}, ZoneCase{":Etc/GMT+12", 720},
+                      ZoneCase{":Australia/Sydney", -600}, ZoneCase{":Europe/London", 0}));
+
+TEST_F(ZoneEnvironment, BiasFollowsTheEnvironmentOnEachCall) {
+  UseZone("CST-8");
+  EXPECT_EQ(TimeZoneBiasMinutes(), -480);
+  UseZone("EST5");
+  EXPECT_EQ(TimeZoneBiasMinutes(), 300);
+  UseZone("CST-8");
+  EXPECT_EQ(TimeZoneBiasMinutes(), -480);
+}
+
+TEST_F(ZoneEnvironment, UtcSecondsDoNotDependOnTheZone) {
+  for (const char* zone : {"CST-8", "EST5EDT,M3.2.0,M11.1.0", "UTC0"}) {
+    UseZone(zone);
+    ::tzset();
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const std::int64_t seconds = UtcSeconds();
+    EXPECT_LE(seconds - now, 1) << zone;
+    EXPECT_GE(seconds - now, 0) << zone;
+  }
+}
+
+TEST(ExecutablePathTest, IsTheFullPathOfThisTestProgram) {
+  const std::string path = ExecutablePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(fs::path(path).is_absolute()) << path;
+  EXPECT_EQ(fs::path(path).filename(), "velkor_unit");
+  EXPECT_TRUE(fs::is_regular_file(path)) << path;
+}
+
+TEST(PlatformNamesTest, BridgeToolAndSeparatorOfPosix) {
+  EXPECT_STREQ(BridgeToolFileName(), "adb");
+  EXPECT_EQ(PathSeparator(), '/');
+}
+
+// Points standard output at a file for the test.
+class StandardOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velkor-stdout-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    path_ = pattern;
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved_, 0);
+    ASSERT_EQ(::dup2(fd, STDOUT_FILENO), STDOUT_FILENO);
+    ::close(fd);
+  }
+  void TearDown() override {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDOUT_FILENO);
+      ::close(saved_);
+    }
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  // What has reached the file so far, without flushing anything ourselves.
+  std::string Written() const {
+    std::string text;
+    std::FILE* file = std::fopen(path_.c_str(), "rb");
+    if (file == nullptr) return text;
+    char buffer[256];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    return text;
+  }
+
+  std::string path_;
+  int saved_ = -1;
+};
+
+TEST_F(StandardOutputTest, WritesExactlyTheTextAndAtOnce) {
+  WriteStandardOutput("connect error !");
+  EXPECT_EQ(Written(), "connect error !");
+  WriteStandardOutput("execute adb.exe error\r\n");
+  EXPECT_EQ(Written(), "connect error !execute adb.exe error\r\n");
+}
+
+TEST_F(StandardOutputTest, PercentSignsAndOtherBytesAreNotInterpreted) {
+  WriteStandardOutput("100% %s %d \\ \xD5\xC5");
+  EXPECT_EQ(Written(), "100% %s %d \\ \xD5\xC5");
+}
+
+}  // namespace
+}  // namespace velkor::platform
