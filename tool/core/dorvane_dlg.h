@@ -1,0 +1,139 @@
+// CDorvaneDlg: the main dialog of the configuration tool, without a window
+// toolkit. It holds the dialog's state, decides everything, and acts only
+// through a DialogHost (host.h: the toolkit) and a LibraryApi
+// (library_api.h: velkor's exports).
+//
+// Every member function runs on the user-interface thread, one at a time;
+// library calls are synchronous and may block for the library's waits.
+#ifndef DORVANE_CORE_DORVANE_DLG_H_
+#define DORVANE_CORE_DORVANE_DLG_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/host.h"
+#include "core/library_api.h"
+#include "core/paths.h"
+#include "core/texts.h"
+
+namespace dorvane {
+
+// Which of the seven command buttons are enabled.
+enum class CommandState {
+  LoggedOut,    // login only
+  LoggedIn,     // everything but login
+  StorageMode,  // logout only
+};
+
+// The longest texts of the record boxes: each record field less its zero.
+constexpr std::size_t kDeviceIdLimit = 7;
+constexpr std::size_t kUserNameLimit = 32;
+constexpr std::size_t kUserNoLimit = 6;
+constexpr std::size_t kUnitNameLimit = 32;
+constexpr std::size_t kUnitNoLimit = 12;
+
+class CDorvaneDlg {
+ public:
+  // Both must outlive the dialog. All text members start empty.
+  CDorvaneDlg(DialogHost& host, const LibraryApi& library);
+  CDorvaneDlg(const CDorvaneDlg&) = delete;
+  CDorvaneDlg& operator=(const CDorvaneDlg&) = delete;
+
+  // --- Start and end -------------------------------------------------------
+  // Once the controls exist: the about item of the system menu, the paths,
+  // Config.ini, the language texts, the language list, one device listing
+  // (result unused) and the logged-out state. Returns true: the host puts
+  // the focus on the password box.
+  bool OnInitDialog();
+  // True when the command was the about box (shown); false: the host does
+  // its default handling.
+  bool OnSysCommand(unsigned nID, std::intptr_t lParam);
+  // When the dialog is destroyed: releases the library's connection.
+  void OnDestroy();
+
+  // --- The message map -----------------------------------------------------
+  // Each returns whether the id is one the core handles.
+  bool OnClicked(int id);
+  bool OnEditChange(int id);
+  bool OnSelChange(int id);
+
+  // --- Language texts and messages ----------------------------------------
+  void OnSelChangeLanguage();
+  // Puts the texts of one language (1 to 4) on the caption and the controls.
+  void ApplyLanguageTexts(int language);
+  // The message text of key in the current language, or "". Shows it when
+  // show is set; shows the configuration-error text instead when there is
+  // none, whatever show says.
+  std::string LookupMessage(const char* key, bool show);
+  // Shows the template key filled with the result code of a failed call.
+  void ShowCodeMessage(const char* key, std::uint16_t retCode);
+  void SetCommandState(CommandState state);
+
+  // --- Login and device control -------------------------------------------
+  void OnLogin();
+  void OnLogout();
+  void OnIdCode();
+  void OnTimeSync();
+  void OnStorageMode();
+  void OnResolution();
+  void OnBattery();
+
+  // --- Device information -------------------------------------------------
+  void OnGetInfo();
+  void OnSetInfo();
+  void OnChangeDeviceId();
+  void OnChangeUserName();
+  void OnChangeUserNo();
+  void OnChangeUnitName();
+  void OnChangeUnitNo();
+  // Keeps the text of edit box id within limit bytes: a longer text is cut
+  // to the whole characters that fit, the caret goes to its end and the
+  // over-length notice is shown.
+  void LimitEditText(int id, std::size_t limit);
+
+  // --- Password change, face information, upload, raw console ---------------
+  void OnModifyPassword();
+  void OnFaceInfo();
+  void OnUploadPhoto();
+  void OnSendRaw();
+  static std::string JsonQuote(const std::string& text);
+
+  // --- State, for the hosts' and the tests' eyes ----------------------------
+  int Language() const { return m_nLanguage; }
+  const std::string& ProgramDir() const { return m_strProgramDir; }
+  const std::string& ConfigPath() const { return m_strConfigPath; }
+  const std::string& ProgramName() const { return m_strProgramName; }
+  const std::string& UploadDir() const { return m_strUploadDir; }
+
+ private:
+  // The password box's text; shows "pwd_empty" and gives nothing when empty.
+  std::optional<std::string> PasswordOrComplain();
+  // A fixed English notice, captioned with the program's name.
+  void ShowNotice(const std::string& text);
+  PathStyle Style() const;
+  std::string ReadProfile(const char* section, const char* key, const char* defaultValue);
+
+  DialogHost& m_host;
+  const LibraryApi m_library;
+
+  std::string m_strUploadDir;    // device directory of the photo upload, from the last face information
+  std::string m_strProgramDir;   // the program file's directory, no trailing separator
+  std::string m_strConfigPath;   // m_strProgramDir, separator, "Config.ini"
+  std::string m_strProgramName;  // the program file's name without extension: caption of the fixed notices
+  int m_nLanguage = 0;           // current language number; not range-checked
+  // The "text" and "message_box" values by language slot, kept as read (at
+  // most 1023 bytes each) and parsed anew at each use.
+  std::array<std::string, kLanguageSlots> m_arrLanguageTexts;
+  std::array<std::string, kLanguageSlots> m_arrMessageTexts;
+};
+
+// The atoi rule: leading white space, an optional sign, decimal digits;
+// 0 without digits. Saturates at the int range instead of overflowing.
+int AtoiRule(const std::string& text);
+
+}  // namespace dorvane
+
+#endif  // DORVANE_CORE_DORVANE_DLG_H_

@@ -1,0 +1,121 @@
+// The fixed texts of the tool, the names it looks up in Config.ini and the
+// language numbers.
+//
+// Like every text of the tool, these are byte strings in the ANSI code
+// page. The source file is UTF-8, which is the code page on Linux; the
+// Windows build compiles the core with -fexec-charset=CP936 so that the
+// Chinese literals become code page 936 bytes there.
+#ifndef DORVANE_CORE_TEXTS_H_
+#define DORVANE_CORE_TEXTS_H_
+
+#include <cstddef>
+
+namespace dorvane {
+
+// Languages: number n uses slot n - 1 of each text table. 1 and 2 have
+// texts; 3 and 4 have slots that stay empty.
+constexpr int kLanguageChinese = 1;
+constexpr int kLanguageEnglish = 2;
+constexpr int kLanguageSlots = 4;
+
+// Config.ini.
+constexpr char kConfigFileName[] = "Config.ini";
+constexpr char kSectionLanguage[] = "language";
+constexpr char kKeyLanguage[] = "language";
+constexpr char kDefaultLanguage[] = "1";
+constexpr char kSectionText[] = "text";
+constexpr char kSectionMessageBox[] = "message_box";
+constexpr char kKeyChinese[] = "chinese";
+constexpr char kKeyEnglish[] = "english";
+// A value is read into a buffer of this size: longer values are cut to
+// one byte less.
+constexpr std::size_t kProfileValueSize = 1024;
+
+// The caption and labels of a "text" object. id kCaptionId is the dialog's
+// caption. An entry whose member is missing, or not a string, empties its
+// control.
+constexpr int kCaptionId = 0;
+struct ControlText {
+  const char* member;
+  int id;
+};
+constexpr std::size_t kControlTextCount = 22;
+extern const ControlText kControlTexts[kControlTextCount];
+
+// Labels of the controls that template 102 lacks (the extra panel and the
+// buttons beside 1036 and 1016). One member may label several controls. A
+// missing member leaves its control as it is, showing defaultText until a
+// language supplies one.
+struct ExtraControlText {
+  const char* member;
+  int id;
+  const char* defaultText;
+};
+constexpr std::size_t kExtraControlTextCount = 21;
+extern const ExtraControlText kExtraControlTexts[kExtraControlTextCount];
+
+// Shown in place of a message whose text is missing, by language slot.
+extern const char* const kConfigErrorTexts[kLanguageSlots];
+
+// The items of the language combo box, index n - 1 for language n.
+constexpr int kLanguageItemCount = 2;
+extern const char* const kLanguageItems[kLanguageItemCount];
+
+// Resources of the hosts: string 101 (the about item of the system menu),
+// string 103 (Windows Sockets could not be started), the about box.
+extern const char kAboutMenuText[];
+extern const char kSocketsInitFailedText[];
+extern const char kAboutCaption[];
+extern const char kAboutText[];
+
+// Keys of the "message_box" objects.
+namespace message {
+constexpr char kPwdEmpty[] = "pwd_empty";
+constexpr char kLoginSucceeded[] = "login_successed";
+constexpr char kLoginError[] = "login_err";
+constexpr char kSyncSucceeded[] = "sync_suc";
+constexpr char kSyncError[] = "sync_err";
+constexpr char kMsdcSucceeded[] = "msdc_suc";
+constexpr char kMsdcError[] = "msdc_err";
+constexpr char kResolutionError[] = "get_r";
+constexpr char kBatteryError[] = "get_b";
+constexpr char kGetInfoError[] = "get_info";
+constexpr char kSerialEmpty[] = "serial_em";
+constexpr char kSetInfoSucceeded[] = "set_s";
+constexpr char kSetInfoError[] = "set_e";
+constexpr char kModifyPwdEmpty[] = "modify_pwd";
+constexpr char kNotSame[] = "not_same";
+constexpr char kSendError[] = "send_err";
+constexpr char kSendTimeout[] = "send_timeout";
+constexpr char kModifySucceeded[] = "modify_su";
+constexpr char kModifyError[] = "modify_e";
+constexpr std::size_t kCount = 19;
+// All keys, in the order above.
+extern const char* const kAll[kCount];
+}  // namespace message
+
+// Fixed English texts, the same in every language.
+constexpr char kIdCodeErrorFormat[] = "get id Code error. retCode:%d";  // caption ""
+constexpr char kTooLongFormat[] = "string must not more than %d strings---";  // caption: program name
+constexpr char kNameEmptyText[] = "name is null";
+constexpr char kBirthdayEmptyText[] = "birthday is null";
+constexpr char kIdCardEmptyText[] = "ID card is null";
+constexpr char kNativePlaceEmptyText[] = "native place is null";
+constexpr char kTelephoneEmptyText[] = "telephone is null";
+constexpr char kIdCardAddrEmptyText[] = "ID Card addr is null";
+constexpr char kLiveAddrEmptyText[] = "live addr is null";
+constexpr char kEducationEmptyText[] = "education is null";
+constexpr char kSendFaceInfoErrorText[] = "send face info error";
+constexpr char kNoReplyText[] = "no recv msg";
+constexpr char kNoUploadDirText[] = "upload file error! path is null,maybe call face info first";
+constexpr char kRawEmptyText[] = "send msg is empty";
+constexpr char kRawSendErrorText[] = "send msg error";
+constexpr char kRawNoReplyText[] = "recv no data";
+
+// The picture dialog's filter entries (the first is preselected).
+extern const char kPictureFilterName[];
+extern const char kAllFilesFilterName[];
+
+}  // namespace dorvane
+
+#endif  // DORVANE_CORE_TEXTS_H_

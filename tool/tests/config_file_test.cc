@@ -1,0 +1,116 @@
+// The Config.ini delivered with the tool: complete, within the profile
+// buffer, and usable as it is.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/dialog_layout.h"
+#include "core/json_text.h"
+#include "core/message_format.h"
+#include "core/texts.h"
+#include "dialog_fixture.h"
+#include "profile/simpleini_profile.h"
+
+namespace dorvane::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+const char kDelivered[] = DORVANE_DELIVERED_CONFIG;
+
+Json::Value ObjectOf(const char* section, const char* key) {
+  const std::string value = profile::ReadValue(section, key, "", kDelivered);
+  EXPECT_LE(value.size(), kProfileValueSize - 1) << section << "/" << key << " would be cut";
+  const auto root = ParseJson(value);
+  EXPECT_TRUE(root && root->isObject()) << section << "/" << key;
+  return root ? *root : Json::Value();
+}
+
+bool IsAscii(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+TEST(DeliveredConfigTest, StartsInChinese) {
+  EXPECT_EQ(profile::ReadValue("language", "language", "", kDelivered), "1");
+}
+
+TEST(DeliveredConfigTest, EachTextObjectLabelsEveryControl) {
+  for (const char* key : {"chinese", "english"}) {
+    SCOPED_TRACE(key);
+    const Json::Value texts = ObjectOf("text", key);
+    for (const ControlText& text : kControlTexts) {
+      EXPECT_TRUE(texts[text.member].isString() && !texts[text.member].asString().empty()) << text.member;
+    }
+    for (const ExtraControlText& extra : kExtraControlTexts) {
+      EXPECT_TRUE(texts[extra.member].isString() && !texts[extra.member].asString().empty()) << extra.member;
+    }
+    if (std::string(key) == "english") {
+      for (const auto& name : texts.getMemberNames()) EXPECT_TRUE(IsAscii(texts[name].asString())) << name;
+    }
+  }
+}
+
+TEST(DeliveredConfigTest, EachMessageObjectHasEveryKeyAndTemplatesTakeOneInteger) {
+  for (const char* key : {"chinese", "english"}) {
+    SCOPED_TRACE(key);
+    const Json::Value messages = ObjectOf("message_box", key);
+    for (const char* name : message::kAll) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(messages[name].isString());
+      const std::string text = messages[name].asString();
+      EXPECT_FALSE(text.empty());
+      if (IsTemplateKey(name)) {
+        const std::string filled = FormatWithOneInteger(text, 31337);
+        EXPECT_NE(filled.find("31337"), std::string::npos);
+        EXPECT_EQ(filled.find('%'), std::string::npos) << "one conversion, nothing else";
+      } else {
+        EXPECT_EQ(text.find('%'), std::string::npos) << "shown as it is";
+      }
+    }
+  }
+}
+
+class DeliveredConfigDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(kDelivered, ConfigPath());
+    dlg_.OnInitDialog();
+    Forget();
+  }
+};
+
+TEST_F(DeliveredConfigDialogTest, ChineseLabelsAreTheTemplatesOwn) {
+  EXPECT_EQ(host_.caption, kDialogCaption);
+  for (std::size_t i = 0; i < kDialogLayoutCount; ++i) {
+    EXPECT_EQ(host_.texts[kDialogLayout[i].id], kDialogLayout[i].text) << kDialogLayout[i].id;
+  }
+  host_.Click(IDC_LOGIN);
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("请先输入设备密码。"));
+}
+
+TEST_F(DeliveredConfigDialogTest, EnglishAfterSwitchingAndAtTheNextStart) {
+  host_.PickLanguage(1);
+  EXPECT_EQ(host_.caption, "Dorvane Configuration Tool");
+  EXPECT_EQ(host_.texts[IDC_LOGIN], "Log in");
+  EXPECT_EQ(host_.texts[IDC_GET_BATTERY], "Read");
+  lib_.sync = {false, 6};
+  host_.texts[IDC_PASSWORD] = "123456";
+  host_.Click(IDC_TIME_SYNC);
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("Setting the clock failed (code 6)."));
+
+  FakeLibrary lib;
+  FakeHost host(dir_.path());
+  CDorvaneDlg next(host, lib.Api());
+  next.OnInitDialog();
+  EXPECT_EQ(next.Language(), 2);
+  EXPECT_EQ(host.comboSelection, 1);
+  EXPECT_EQ(host.texts[IDC_LOGIN], "Log in");
+}
+
+}  // namespace
+}  // namespace dorvane::testing

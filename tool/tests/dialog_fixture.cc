@@ -1,0 +1,102 @@
+#include "dialog_fixture.h"
+
+#include <json/json.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/texts.h"
+
+namespace dorvane::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dorvane-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string ObjectText(const std::map<std::string, std::string>& members) {
+  Json::Value root(Json::objectValue);
+  for (const auto& [name, value] : members) root[name] = value;
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, root);
+}
+
+bool IsTemplateKey(const std::string& key) {
+  for (const char* templ : {message::kSyncError, message::kMsdcError, message::kResolutionError,
+                            message::kBatteryError, message::kGetInfoError, message::kSetInfoError}) {
+    if (key == templ) return true;
+  }
+  return false;
+}
+
+std::map<std::string, std::string> ControlTexts(const std::string& prefix) {
+  std::map<std::string, std::string> members;
+  for (const ControlText& text : kControlTexts) members[text.member] = prefix + ":" + text.member;
+  return members;
+}
+
+std::map<std::string, std::string> MessageTexts(const std::string& prefix) {
+  std::map<std::string, std::string> members;
+  for (const char* key : message::kAll) {
+    members[key] = prefix + ":" + key + (IsTemplateKey(key) ? " %d" : "");
+  }
+  return members;
+}
+
+std::string ConfigIni(const ConfigValues& values) {
+  return "[language]\nlanguage=" + values.language + "\n\n[text]\nchinese=" + values.textChinese +
+         "\nenglish=" + values.textEnglish + "\n\n[message_box]\nchinese=" + values.messageChinese +
+         "\nenglish=" + values.messageEnglish + "\n";
+}
+
+DialogTest::DialogTest() : host_(dir_.path()), dlg_(host_, lib_.Api()) { host_.dialog = &dlg_; }
+
+void DialogTest::Start(const ConfigValues& values) {
+  WriteConfig(values);
+  dlg_.OnInitDialog();
+  Forget();
+}
+
+void DialogTest::StartWithoutConfig() {
+  dlg_.OnInitDialog();
+  Forget();
+}
+
+void DialogTest::LogIn(const std::string& password) {
+  host_.Type(IDC_PASSWORD, password);
+  host_.Click(IDC_LOGIN);
+  Forget();
+}
+
+void DialogTest::Forget() {
+  host_.ClearLog();
+  lib_.calls.clear();
+  lib_.sent.clear();
+  lib_.commandLines.clear();
+}
+
+}  // namespace dorvane::testing

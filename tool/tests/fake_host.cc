@@ -1,0 +1,132 @@
+#include "fake_host.h"
+
+#include "core/control_ids.h"
+#include "core/dialog_layout.h"
+#include "profile/simpleini_profile.h"
+
+namespace dorvane::testing {
+namespace {
+
+bool IsEditBox(int id) {
+  const ControlLayout* control = FindControl(id);
+  return control != nullptr &&
+         (control->kind == ControlKind::kEdit || control->kind == ControlKind::kPasswordEdit ||
+          control->kind == ControlKind::kReadOnlyEdit || control->kind == ControlKind::kMultiLineReadOnly);
+}
+
+}  // namespace
+
+FakeHost::FakeHost(const std::string& programDir) : programPath(programDir + "/dorvane"), caption(kDialogCaption) {
+  for (std::size_t i = 0; i < kDialogLayoutCount; ++i) texts[kDialogLayout[i].id] = kDialogLayout[i].text;
+}
+
+bool FakeHost::Exists(int id) const { return absent.count(id) == 0 && FindControl(id) != nullptr; }
+
+void FakeHost::SetCaption(const std::string& text) {
+  caption = text;
+  log.push_back("caption:" + text);
+}
+
+std::string FakeHost::GetItemText(int id) { return Exists(id) ? texts[id] : std::string(); }
+
+void FakeHost::SetItemText(int id, const std::string& text) {
+  if (!Exists(id)) return;
+  texts[id] = text;
+  log.push_back("text:" + std::to_string(id) + ":" + text);
+  if (dialog != nullptr && IsEditBox(id)) dialog->OnEditChange(id);
+}
+
+void FakeHost::EnableItem(int id, bool enable) {
+  enabled[id] = enable;
+  log.push_back("enable:" + std::to_string(id) + ":" + (enable ? "1" : "0"));
+}
+
+void FakeHost::AddComboItem(int id, const std::string& text) {
+  if (id == IDC_LANGUAGE) comboItems.push_back(text);
+}
+
+void FakeHost::SetComboSelection(int id, int index) {
+  if (id != IDC_LANGUAGE) return;
+  // Like CB_SETCURSEL: an index that names no item selects none.
+  comboSelection = index >= 0 && index < static_cast<int>(comboItems.size()) ? index : -1;
+}
+
+int FakeHost::GetComboSelection(int id) { return id == IDC_LANGUAGE ? comboSelection : -1; }
+
+CheckState FakeHost::GetCheck(int id) {
+  if (!Exists(id)) return CheckState::kUnchecked;
+  auto it = checks.find(id);
+  return it == checks.end() ? CheckState::kUnchecked : it->second;
+}
+
+void FakeHost::SetCaretToEnd(int id) {
+  carets.push_back(id);
+  log.push_back("caret:" + std::to_string(id));
+}
+
+void FakeHost::AppendSystemMenuItem(unsigned commandId, const std::string& text) {
+  menuItems.emplace_back(commandId, text);
+}
+
+void FakeHost::ShowAboutBox() {
+  ++aboutBoxes;
+  log.push_back("about");
+}
+
+void FakeHost::ShowMessageBox(const std::string& text, const std::string& boxCaption) {
+  boxes.push_back({text, boxCaption});
+  log.push_back("box:" + boxCaption + "|" + text);
+}
+
+std::optional<std::string> FakeHost::OpenFileDialog(const std::vector<FileFilter>& filters) {
+  fileDialogs.push_back(filters);
+  if (fileChoices.empty()) return std::nullopt;
+  std::optional<std::string> choice = fileChoices.front();
+  fileChoices.pop_front();
+  return choice;
+}
+
+std::string FakeHost::ReadProfileValue(const std::string& section, const std::string& key,
+                                       const std::string& defaultValue, const std::string& path) {
+  return profile::ReadValue(section, key, defaultValue, path);
+}
+
+bool FakeHost::WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,
+                                 const std::string& path) {
+  ++profileWrites;
+  log.push_back("write:" + section + "/" + key + "=" + value);
+  return profile::WriteValue(section, key, value, path);
+}
+
+void FakeHost::Type(int id, const std::string& text) {
+  texts[id] = text;
+  if (dialog != nullptr && IsEditBox(id)) dialog->OnEditChange(id);
+}
+
+void FakeHost::PickLanguage(int index) {
+  comboSelection = index;
+  if (dialog != nullptr) dialog->OnSelChange(IDC_LANGUAGE);
+}
+
+void FakeHost::Click(int id) {
+  if (dialog != nullptr) dialog->OnClicked(id);
+}
+
+std::vector<std::string> FakeHost::BoxTexts() const {
+  std::vector<std::string> out;
+  for (const Box& box : boxes) out.push_back(box.text);
+  return out;
+}
+
+bool FakeHost::IsEnabled(int id) const {
+  auto it = enabled.find(id);
+  return it == enabled.end() || it->second;
+}
+
+void FakeHost::ClearLog() {
+  log.clear();
+  boxes.clear();
+  carets.clear();
+}
+
+}  // namespace dorvane::testing

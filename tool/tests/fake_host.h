@@ -1,0 +1,94 @@
+// A window toolkit for the dialog core that draws nothing: it keeps the
+// controls' texts, enable states and selections, records every operation in
+// order, and raises the change notices of edit boxes as the real toolkits
+// do (also for texts the program sets). Config.ini goes through the
+// SimpleIni profile, on real files.
+#ifndef DORVANE_TESTS_FAKE_HOST_H_
+#define DORVANE_TESTS_FAKE_HOST_H_
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/dorvane_dlg.h"
+#include "core/host.h"
+
+namespace dorvane::testing {
+
+class FakeHost : public DialogHost {
+ public:
+  // The program file is programDir/dorvane.
+  explicit FakeHost(const std::string& programDir);
+
+  // --- DialogHost ---
+  CodePage TextCodePage() const override { return codePage; }
+  char PathSeparator() const override { return separator; }
+  void SetCaption(const std::string& text) override;
+  std::string GetItemText(int id) override;
+  void SetItemText(int id, const std::string& text) override;
+  void EnableItem(int id, bool enabled) override;
+  void AddComboItem(int id, const std::string& text) override;
+  void SetComboSelection(int id, int index) override;
+  int GetComboSelection(int id) override;
+  CheckState GetCheck(int id) override;
+  void SetCaretToEnd(int id) override;
+  void AppendSystemMenuItem(unsigned commandId, const std::string& text) override;
+  void ShowAboutBox() override;
+  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+  std::optional<std::string> OpenFileDialog(const std::vector<FileFilter>& filters) override;
+  std::string ProgramPath() override { return programPath; }
+  std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
+                               const std::string& path) override;
+  bool WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,
+                         const std::string& path) override;
+
+  // --- The user ---
+  // Types or pastes: the box gets the text and raises its change notice.
+  void Type(int id, const std::string& text);
+  // Picks a language in the list and raises the selection change.
+  void PickLanguage(int index);
+  void Click(int id);
+
+  // --- What happened ---
+  struct Box {
+    std::string text;
+    std::string caption;
+  };
+  std::vector<std::string> BoxTexts() const;
+  bool IsEnabled(int id) const;
+  void ClearLog();
+
+  // The dialog that receives notices; set it before OnInitDialog.
+  CDorvaneDlg* dialog = nullptr;
+  CodePage codePage = CodePage::kUtf8;
+  char separator = '/';
+  std::string programPath;
+  std::set<int> absent;  // controls this layout lacks
+
+  std::string caption;
+  std::map<int, std::string> texts;
+  std::map<int, bool> enabled;
+  std::vector<std::string> comboItems;
+  int comboSelection = -1;
+  std::map<int, CheckState> checks;
+  std::deque<std::optional<std::string>> fileChoices;  // answers of the file dialog; none left: cancel
+  std::vector<std::vector<FileFilter>> fileDialogs;
+  std::vector<Box> boxes;
+  std::vector<std::pair<unsigned, std::string>> menuItems;
+  int aboutBoxes = 0;
+  std::vector<int> carets;
+  int profileWrites = 0;
+  // Every operation in order: "caption:T", "text:ID:T", "enable:ID:0|1",
+  // "box:CAPTION|TEXT", "caret:ID", "about", "write:SECTION/KEY=VALUE".
+  std::vector<std::string> log;
+
+ private:
+  bool Exists(int id) const;
+};
+
+}  // namespace dorvane::testing
+
+#endif  // DORVANE_TESTS_FAKE_HOST_H_

@@ -1,0 +1,62 @@
+// A stand-in for velkor behind the function table: scripted results,
+// recorded calls. One instance at a time is the library that the table's
+// functions reach.
+#ifndef DORVANE_TESTS_FAKE_LIBRARY_H_
+#define DORVANE_TESTS_FAKE_LIBRARY_H_
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/library_api.h"
+
+namespace dorvane::testing {
+
+class FakeLibrary {
+ public:
+  FakeLibrary();
+  ~FakeLibrary();
+  FakeLibrary(const FakeLibrary&) = delete;
+  FakeLibrary& operator=(const FakeLibrary&) = delete;
+
+  LibraryApi Api() const;
+
+  // What a recorder operation returns: its truth value and the result code
+  // it stores.
+  struct Outcome {
+    bool ok;
+    std::uint16_t retCode;
+  };
+  Outcome init{true, 1}, idCode{true, 1}, getInfo{true, 1}, writeInfo{true, 1}, sync{true, 5}, msdc{true, 7},
+      resolution{true, 1}, battery{true, 1};
+  std::string idCodeText = "ZFY-0001";
+  ZFYInfo record{};                              // what GetZFYInfo delivers
+  std::int32_t width = 1920, height = 1080;      // left in the out-variables, success or not
+  std::int32_t level = 85;
+  std::optional<std::int32_t> sendResult;        // nothing: the count
+  std::deque<std::optional<std::string>> replies;  // RecvMsg, in turn; nothing or none left: no reply
+  std::int32_t cmdResult = 42;
+
+  // One call: the function's name and the password it was given ("" if none).
+  struct Call {
+    std::string function;
+    std::string password;
+  };
+  std::vector<Call> calls;
+  std::vector<std::string> sent;          // SendMsg's bytes, count as given
+  std::vector<std::string> commandLines;  // CMD's lines
+  ZFYInfo written{};                      // the record WriteZFYInfo got
+  std::int32_t devicesCountOnEntry = -1;
+  bool devicesBufferZeroed = false;
+
+  std::vector<std::string> Functions() const;
+  int CountOf(const std::string& function) const;
+
+  static FakeLibrary* current;
+};
+
+}  // namespace dorvane::testing
+
+#endif  // DORVANE_TESTS_FAKE_LIBRARY_H_
