@@ -73,6 +73,24 @@ Counters CommandService::counters() const {
   return counters_;
 }
 
+void CommandService::CountAdb(AdbEvent event) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  switch (event) {
+    case AdbEvent::kConnection: ++counters_.adb_connections; break;
+    case AdbEvent::kTcpOpen: ++counters_.adb_tcp_opens; break;
+    case AdbEvent::kTcpRefused: ++counters_.adb_tcp_refused; break;
+    case AdbEvent::kShellCommand: ++counters_.adb_shell_commands; break;
+    case AdbEvent::kPush: ++counters_.adb_pushes; break;
+    case AdbEvent::kPushFailure: ++counters_.adb_push_failures; break;
+  }
+  WriteStatsLocked();
+}
+
+std::string CommandService::StorageDir() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return StorageDirLocked();
+}
+
 void CommandService::LogReceived(std::string_view bytes) {
   log_.Append(bytes);
 }
@@ -206,6 +224,12 @@ std::string StatsJson(const Counters& c) {
   json["connections"] = Json::UInt64(c.connections);
   json["malformed_heartbeats"] = Json::UInt64(c.malformed_heartbeats);
   json["unterminated"] = Json::UInt64(c.unterminated);
+  json["adb_connections"] = Json::UInt64(c.adb_connections);
+  json["adb_tcp_opens"] = Json::UInt64(c.adb_tcp_opens);
+  json["adb_tcp_refused"] = Json::UInt64(c.adb_tcp_refused);
+  json["adb_shell_commands"] = Json::UInt64(c.adb_shell_commands);
+  json["adb_pushes"] = Json::UInt64(c.adb_pushes);
+  json["adb_push_failures"] = Json::UInt64(c.adb_push_failures);
   Json::Value& methods = json["methods"];
   methods = Json::Value(Json::objectValue);
   for (const auto& [name, count] : c.methods) {

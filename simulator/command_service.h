@@ -67,6 +67,23 @@ struct Counters {
   std::uint64_t malformed_heartbeats = 0;  // method "heartbeat" in any other form
   std::uint64_t unterminated = 0;          // requests taken without a line end
   std::map<std::string, std::uint64_t> methods;  // requests per known method
+
+  // The debug bridge endpoint.
+  std::uint64_t adb_connections = 0;     // transports that sent CNXN
+  std::uint64_t adb_tcp_opens = 0;       // "tcp:9000" streams accepted
+  std::uint64_t adb_tcp_refused = 0;     // "tcp:..." streams refused
+  std::uint64_t adb_shell_commands = 0;  // shell commands run (also interactive lines)
+  std::uint64_t adb_pushes = 0;          // files stored through "sync:"
+  std::uint64_t adb_push_failures = 0;   // transfers answered with FAIL
+};
+
+enum class AdbEvent {
+  kConnection,
+  kTcpOpen,
+  kTcpRefused,
+  kShellCommand,
+  kPush,
+  kPushFailure,
 };
 
 class CommandService {
@@ -84,6 +101,15 @@ class CommandService {
   std::unique_ptr<Session> OpenSession();
 
   Counters counters() const;
+
+  // Counts what happened on the debug bridge endpoint and rewrites the
+  // statistics.
+  void CountAdb(AdbEvent event);
+
+  // The storage directory (made first when it is a temporary one); "" when
+  // it cannot be made.
+  std::string StorageDir();
+
   const ServiceOptions& options() const { return options_; }
 
  private:

@@ -1,5 +1,6 @@
 // recorder-sim: a simulated body-worn video recorder that serves the
-// recorder's JSON command service over TCP. See README.md for the options.
+// recorder's JSON command service over TCP and, with --adb-port, as a device
+// of the Android Debug Bridge. See README.md for the options.
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "adb_device.h"
 #include "command_service.h"
 #include "file_util.h"
 #include "methods.h"
@@ -32,6 +34,9 @@ struct Options {
   std::string stats_path;
   std::string listen_trigger;
   int unterminated_ms = 300;
+  std::optional<int> adb_port;
+  bool service_enabled = false;
+  bool no_tcp = false;
 
   int reply_delay_ms = 0;
   int reply_pieces = 1;
@@ -68,6 +73,25 @@ void AddOptions(CLI::App& app, Options& o) {
                  "many quiet milliseconds (0: never)")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
+
+  const char* adb_group = "Debug bridge device";
+  auto* adb_port =
+      app.add_option("--adb-port", o.adb_port,
+                     "also be a device for adb on this port (5555..5585, odd: "
+                     "found by a starting adb server; any: adb connect; 0: any "
+                     "free port)")
+          ->check(CLI::Range(0, 65535))
+          ->group(adb_group);
+  app.add_flag("--service-enabled", o.service_enabled,
+               "start with the command service enabled for adb (as after "
+               "\"adb shell adbenable\")")
+      ->needs(adb_port)
+      ->group(adb_group);
+  app.add_flag("--no-tcp", o.no_tcp,
+               "serve the command service only through adb (no --port "
+               "listener)")
+      ->needs(adb_port)
+      ->group(adb_group);
 
   const char* group = "Misbehaviour (for tests; see --only-method)";
   app.add_option("--reply-delay", o.reply_delay_ms, "wait MS before replying")
@@ -189,25 +213,45 @@ int Run(const Options& o) {
     server_options.unterminated_ms = o.unterminated_ms;
     recsim::Server server(io, service, server_options);
 
+    std::unique_ptr<recsim::AdbDevice> adb_device;
+    if (o.adb_port) {
+      recsim::AdbDeviceOptions adb_options;
+      adb_options.bind_address = o.bind;
+      adb_options.port = static_cast<unsigned short>(*o.adb_port);
+      adb_options.service_enabled = o.service_enabled;
+      adb_options.unterminated_ms = o.unterminated_ms;
+      adb_device = std::make_unique<recsim::AdbDevice>(io, service, adb_options);
+      asio::ip::tcp::endpoint bound;
+      if (!adb_device->Start(&bound, &error)) {
+        std::cerr << "recorder-sim: " << error << std::endl;
+        return 1;
+      }
+      std::cout << "recorder-sim adb device on " << bound.address().to_string()
+                << ":" << bound.port() << std::endl;
+    }
+
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const asio::error_code& wait_ec, int) {
       if (wait_ec) return;
       server.Stop();
+      if (adb_device) adb_device->Stop();
       io.stop();
     });
 
-    server.Start(
-        [](const asio::ip::tcp::endpoint& endpoint) {
-          std::cout << "recorder-sim listening on "
-                    << endpoint.address().to_string() << ":" << endpoint.port()
-                    << std::endl;
-        },
-        [&](const std::string& message) {
-          std::cerr << "recorder-sim: " << message << std::endl;
-          exit_code = 1;
-          signals.cancel();
-          io.stop();
-        });
+    if (!o.no_tcp) {
+      server.Start(
+          [](const asio::ip::tcp::endpoint& endpoint) {
+            std::cout << "recorder-sim listening on "
+                      << endpoint.address().to_string() << ":"
+                      << endpoint.port() << std::endl;
+          },
+          [&](const std::string& message) {
+            std::cerr << "recorder-sim: " << message << std::endl;
+            exit_code = 1;
+            signals.cancel();
+            io.stop();
+          });
+    }
     io.run();
   }
 
