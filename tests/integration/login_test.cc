@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <thread>
 
 #include "link_fixture.h"
 
@@ -128,7 +130,13 @@ TEST_F(LinkTest, MissingBridgeToolFailsWithItsMessage) {
     uint16_t retCode = 0;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(lib->InitDevice("123456", &retCode), 0);
+#if defined(_WIN32)
+    // GoogleTest reads what it captured in text mode, which turns CR LF
+    // into LF; the library writes CR LF (see the platform's own test).
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "execute adb.exe error\n");
+#else
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "execute adb.exe error\r\n");
+#endif
     EXPECT_EQ(retCode, 2);
     // The standard connect tried the port first: its unconnected socket
     // stays until the next disconnect closes it.
@@ -175,6 +183,30 @@ TEST_F(LinkTest, ColdLoginWaitsForTheForwardingAndSucceedsFirstTime) {
   }
 }
 
+TEST_F(LinkTest, DeviceCommandsAreRepeatedWhileTheDeviceIsOffline) {
+  for (Variant variant : {Variant::kStandard, Variant::kEarly}) {
+    SCOPED_TRACE(VariantName(variant));
+    ForgetAdbCalls();
+    const std::string online = dir_.File(std::string("online-") + VariantName(variant));
+    const std::string forwarded = dir_.File(std::string("forwarded-") + VariantName(variant));
+    ScopedEnv offline("FAKE_ADB_OFFLINE_UNTIL", online);
+    ScopedEnv forwarding("FAKE_ADB_FORWARD_TRIGGER", forwarded);
+    auto sim = StartSim({"--listen-trigger", forwarded}, false);
+    auto lib = MakeLibrary(variant);
+    // adb has just found the device: it comes online a moment later.
+    std::thread comesOnline([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      WriteFile(online, "");
+    });
+    uint16_t retCode = 0;
+    EXPECT_EQ(lib->InitDevice("123456", &retCode), 1);
+    comesOnline.join();
+    const std::string repeated = variant == Variant::kEarly ? "forward tcp:8888 tcp:9000" : "shell adbenable";
+    auto lines = AdbLines();
+    EXPECT_GE(std::count(lines.begin(), lines.end(), repeated), 2) << ::testing::PrintToString(lines);
+  }
+}
+
 TEST_F(LinkTest, SelectedDeviceIsNamedInEveryCommandLine) {
   auto lib = MakeLibrary();
   EXPECT_EQ(lib->SelectDevice("SER123"), 1);
@@ -215,8 +247,8 @@ TEST_F(LinkTest, BridgeToolRunsInTheAdbFolderBesideTheProgram) {
   ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
   auto calls = ReadAdbCalls(adbLog_);
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls[0].cwd, TestProgramDirectory() + "/adb");
-  EXPECT_EQ(lib->link().toolDirectory(), TestProgramDirectory() + "/adb");
+  EXPECT_EQ(calls[0].cwd, TestProgramDirectory() + kSeparator + "adb");
+  EXPECT_EQ(lib->link().toolDirectory(), TestProgramDirectory() + kSeparator + "adb");
   EXPECT_EQ(lib->link().programDirectory(), TestProgramDirectory());
 }
 

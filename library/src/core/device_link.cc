@@ -28,6 +28,8 @@ void DeviceLink::Stop(std::chrono::milliseconds pause) {
   CloseSocket();
 }
 
+void DeviceLink::CloseAtProcessEnd() { socket_.Close(); }
+
 void DeviceLink::HeartbeatLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
@@ -69,6 +71,23 @@ int DeviceLink::RunBridgeTool(const std::string& argumentLine, bool await) const
   return platform::Launch(request).started ? kLaunchStarted : kLaunchFailed;
 }
 
+int DeviceLink::RunDeviceCommand(const std::string& argumentLine) const {
+  platform::LaunchRequest request;
+  request.directory = toolDirectory_;
+  request.program = platform::BridgeToolFileName();
+  request.argumentLine = argumentLine;
+  request.waitLimit = kBridgeWait;
+  auto deadline = std::chrono::steady_clock::now() + kDeviceReadyWait;
+  platform::LaunchResult result = platform::Launch(request);
+  if (!result.started) return kLaunchFailed;
+  auto failed = [](const platform::LaunchResult& r) { return r.started && r.exitCode.value_or(0) != 0; };
+  while (failed(result) && std::chrono::steady_clock::now() + kDeviceRetryPause < deadline) {
+    std::this_thread::sleep_for(kDeviceRetryPause);
+    result = platform::Launch(request);
+  }
+  return kLaunchStarted;
+}
+
 void DeviceLink::CloseSocket() {
   std::lock_guard<std::mutex> lock(mutex_);
   socket_.Close();
@@ -85,6 +104,14 @@ int DeviceLink::DisconnectDevice() {
   return serial.empty() ? 1 : launched;
 }
 
+bool DeviceLink::ConnectSocket() {
+  // Under the lock: a platform may replace a refused socket by a fresh one
+  // inside the call (Windows does), which the keep-alive thread must not
+  // see half done.
+  std::lock_guard<std::mutex> lock(mutex_);
+  return socket_.ConnectLoopback(kLocalPort);
+}
+
 bool DeviceLink::ConnectDevice() {
   return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly();
 }
@@ -96,17 +123,17 @@ bool DeviceLink::ConnectStandard() {
     socket_ = platform::StreamSocket::Create();
     if (!socket_.valid()) return false;
   }
-  if (socket_.ConnectLoopback(kLocalPort)) return true;
+  if (ConnectSocket()) return true;
 
   // Refused: prepare the recorder and set up the forwarding, waiting for
   // each, then try once more.
   std::string serial = SerialForCommands();
-  RunBridgeTool(EnableServiceLine(serial), true);
-  if (RunBridgeTool(ForwardLine(serial), true) <= 32) {
+  RunDeviceCommand(EnableServiceLine(serial));
+  if (RunDeviceCommand(ForwardLine(serial)) <= 32) {
     WriteDiagnostic(kBridgeToolError);
     return false;  // the unconnected socket stays until the next connect
   }
-  if (socket_.ConnectLoopback(kLocalPort)) return true;
+  if (ConnectSocket()) return true;
   WriteDiagnostic(kConnectError);
   CloseSocket();
   return false;
@@ -114,7 +141,7 @@ bool DeviceLink::ConnectStandard() {
 
 bool DeviceLink::ConnectEarly() {
   DisconnectDevice();
-  if (RunBridgeTool(ForwardLine(std::string()), true) <= 32) {
+  if (RunDeviceCommand(ForwardLine(std::string())) <= 32) {
     WriteDiagnostic(kBridgeToolError);
     return false;
   }
@@ -123,7 +150,7 @@ bool DeviceLink::ConnectEarly() {
     socket_ = platform::StreamSocket::Create();
     if (!socket_.valid()) return false;
   }
-  if (socket_.ConnectLoopback(kLocalPort)) return true;
+  if (ConnectSocket()) return true;
   WriteDiagnostic(kConnectError);
   CloseSocket();
   return false;

@@ -23,6 +23,10 @@ constexpr auto kIdlePause = std::chrono::milliseconds(1000);
 constexpr auto kUnloadPause = std::chrono::milliseconds(5000);
 // adb may first have to start its server, which takes a few seconds.
 constexpr auto kBridgeWait = std::chrono::seconds(10);
+// A device adb has only just found is "offline" for a moment, and commands
+// for it fail; such a command is run again within this time.
+constexpr auto kDeviceReadyWait = std::chrono::seconds(5);
+constexpr auto kDeviceRetryPause = std::chrono::milliseconds(200);
 constexpr char kHeartbeat[] = "{\"method\":\"heartbeat\"}\r\n";
 
 // Launch results as callers see them: above 32 means started.
@@ -47,6 +51,12 @@ class DeviceLink {
   void StartKeepAlive();
   // Stops the keep-alive thread after the given pause and closes the socket.
   void Stop(std::chrono::milliseconds pause);
+  // The end of a process whose other threads the system has already ended
+  // (Windows does that before it unloads libraries): the keep-alive thread
+  // is gone, perhaps while it held the lock, so neither the lock nor the
+  // thread is touched; only the socket is closed. The object must not be
+  // destroyed afterwards.
+  void CloseAtProcessEnd();
 
   // Works out the program and tool folders from the host's executable.
   void LocateDirectories();
@@ -64,6 +74,10 @@ class DeviceLink {
 
   // Runs the bridge tool in the tool folder; kLaunchStarted or kLaunchFailed.
   int RunBridgeTool(const std::string& argumentLine, bool await) const;
+  // Runs, awaited, a command the device itself must carry out, again while
+  // adb reports a failure, for at most kDeviceReadyWait; the result of the
+  // first launch (kLaunchStarted or kLaunchFailed).
+  int RunDeviceCommand(const std::string& argumentLine) const;
 
   // One send call on the socket; negative when there is none.
   int Send(const char* data, int count);
@@ -74,6 +88,7 @@ class DeviceLink {
 
  private:
   std::string SerialForCommands() const;
+  bool ConnectSocket();
   bool ConnectStandard();
   bool ConnectEarly();
   void CloseSocket();
