@@ -1,6 +1,9 @@
 #include "adb_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -68,7 +71,27 @@ AdbServer::AdbServer(int port) : port_(port) {
   env_ = std::make_unique<ScopedEnv>("ANDROID_ADB_SERVER_PORT", std::to_string(port));
 }
 
-AdbServer::~AdbServer() { Adb({"kill-server"}, 10); }
+AdbServer::~AdbServer() { Kill(); }
+
+namespace {
+
+bool LocalPortAccepts(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return accepted;
+}
+
+}  // namespace
+
+void AdbServer::Kill() const {
+  Adb({"kill-server"}, 10);
+  Eventually([&] { return !LocalPortAccepts(port_); }, std::chrono::seconds(5));
+}
 
 CommandResult AdbServer::Adb(const std::vector<std::string>& arguments, int limitSeconds) const {
   std::vector<std::string> argv{kRealAdb, "-P", std::to_string(port_)};

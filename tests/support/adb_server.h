@@ -31,6 +31,9 @@ class AdbServer {
   AdbServer& operator=(const AdbServer&) = delete;
 
   CommandResult Adb(const std::vector<std::string>& arguments, int limitSeconds = 30) const;
+  // "adb kill-server", then waits (at most 5 s) until the server is gone, so
+  // the next command starts a fresh one rather than meeting the old one.
+  void Kill() const;
   // "adb connect 127.0.0.1:port", true when adb says it connected.
   bool Connect(int devicePort) const;
   // The serials "adb devices" lists in the state "device".
