@@ -1,0 +1,348 @@
+#include "qt/qt_dialog_host.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "core/control_ids.h"
+#include "profile/simpleini_profile.h"
+#include "qt/about_box.h"
+#include "qt/file_filters.h"
+#include "qt/program_icon.h"
+
+namespace dorvane::qt {
+
+namespace {
+
+// The toolkit's OK and Cancel commands.
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
+// A drop-down list shows only its selection field, as high as a
+// single-line edit box; its template height is that of the open list.
+constexpr int kSelectionFieldHeight = 14;
+
+}  // namespace
+
+QtDialogHost::QtDialogHost(const LibraryApi& library, std::string programPath, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      programPath_(std::move(programPath)) {
+  setFont(DialogFont());
+  units_ = BaseUnitsOf(font());
+  setWindowTitle(FromAnsi(kDialogCaption));
+  setWindowIcon(ProgramIcon());
+  setSizeGripEnabled(false);
+  CreateControls();
+  // The template's size is the client area; resizing moves no control.
+  resize(DluToPixels(units_, kDialogWidth, kDialogHeight));
+  core_ = std::make_unique<CDorvaneDlg>(*this, library);
+}
+
+QtDialogHost::~QtDialogHost() {
+  core_->OnDestroy();
+  // The controls go after this; nothing they signal then reaches the core.
+  core_.reset();
+}
+
+void QtDialogHost::Initialise() {
+  if (core_->OnInitDialog()) {
+    if (QWidget* first = Control(IDC_PASSWORD)) first->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+void QtDialogHost::CreateControls() {
+  // Creation order is the tab order: the layout's.
+  for (std::size_t i = 0; i < kDialogLayoutCount; ++i) {
+    const ControlLayout& layout = kDialogLayout[i];
+    QWidget* widget = CreateControl(layout);
+    widget->setObjectName(QStringLiteral("control_%1").arg(layout.id));
+    QRect geometry = DluToPixels(units_, layout.x, layout.y, layout.width, layout.height);
+    if (layout.kind == ControlKind::kDropDownList) geometry.setHeight(DluToPixelsY(units_, kSelectionFieldHeight));
+    widget->setGeometry(geometry);
+    if (layout.hidden || layout.inPanel) widget->hide();
+    controls_[layout.id] = Entry{widget, layout.kind};
+    ConnectEvents(layout.id, widget);
+  }
+}
+
+QWidget* QtDialogHost::CreateControl(const ControlLayout& layout) {
+  const QString text = FromAnsi(layout.text);
+  switch (layout.kind) {
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(text, this);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(true);
+      return label;
+    }
+    case ControlKind::kGroupBox:
+      return new QGroupBox(text, this);
+    case ControlKind::kEdit:
+    case ControlKind::kPasswordEdit:
+    case ControlKind::kReadOnlyEdit: {
+      auto* edit = new QLineEdit(text, this);
+      if (layout.kind == ControlKind::kPasswordEdit) edit->setEchoMode(QLineEdit::Password);
+      if (layout.kind == ControlKind::kReadOnlyEdit) edit->setReadOnly(true);
+      return edit;
+    }
+    case ControlKind::kMultiLineReadOnly: {
+      auto* edit = new QPlainTextEdit(text, this);
+      edit->setReadOnly(true);
+      edit->setTabChangesFocus(true);
+      edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      return edit;
+    }
+    case ControlKind::kButton:
+    case ControlKind::kDefaultButton: {
+      auto* button = new QPushButton(text, this);
+      // A push button that has the focus takes Enter itself, as on Windows.
+      button->setAutoDefault(true);
+      if (layout.kind == ControlKind::kDefaultButton) button->setDefault(true);
+      return button;
+    }
+    case ControlKind::kDropDownList: {
+      auto* combo = new QComboBox(this);
+      combo->setEditable(false);
+      combo->setInsertPolicy(QComboBox::InsertAtBottom);
+      return combo;
+    }
+    case ControlKind::kCheckBox:
+      return new QCheckBox(text, this);
+  }
+  return new QWidget(this);
+}
+
+void QtDialogHost::ConnectEvents(int id, QWidget* widget) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    connect(button, &QAbstractButton::clicked, this, [this, id] { Clicked(id); });
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    // textChanged, not textEdited: the core must hear of its own changes too.
+    connect(edit, &QLineEdit::textChanged, this, [this, id] {
+      if (core_) core_->OnEditChange(id);
+    });
+  } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+    connect(text, &QPlainTextEdit::textChanged, this, [this, id] {
+      if (core_) core_->OnEditChange(id);
+    });
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    // activated: the user's choices only, never a selection the program makes.
+    connect(combo, &QComboBox::activated, this, [this, id] {
+      if (core_) core_->OnSelChange(id);
+    });
+  }
+}
+
+void QtDialogHost::Clicked(int id) {
+  switch (id) {
+    case kOkId: accept(); break;
+    case kCancelId: reject(); break;
+    case IDC_MORE: TogglePanel(); break;
+    default:
+      if (core_) core_->OnClicked(id);
+      break;
+  }
+}
+
+void QtDialogHost::accept() {
+  if (!core_ || !core_->OnClicked(kOkId)) QDialog::accept();
+}
+
+void QtDialogHost::reject() {
+  if (!core_ || !core_->OnClicked(kCancelId)) QDialog::reject();
+}
+
+void QtDialogHost::TogglePanel() {
+  panelShown_ = !panelShown_;
+  for (const auto& [id, entry] : controls_) {
+    const ControlLayout* layout = FindControl(id);
+    if (layout != nullptr && layout->inPanel && !layout->hidden) entry.widget->setVisible(panelShown_);
+  }
+  resize(DluToPixelsX(units_, panelShown_ ? kExpandedDialogWidth : kDialogWidth), height());
+}
+
+const QtDialogHost::Entry* QtDialogHost::Find(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+
+QWidget* QtDialogHost::Control(int id) const {
+  const Entry* entry = Find(id);
+  return entry == nullptr ? nullptr : entry->widget;
+}
+
+// ---------------------------------------------------------------------------
+// Keys and the system menu
+
+void QtDialogHost::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  if (enter && (modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier)) {
+    // Reaches the dialog only when the focus is not on a push button: the
+    // hidden default button's command, like the dialog manager's.
+    auto* ok = qobject_cast<QPushButton*>(Control(kOkId));
+    if (ok != nullptr && ok->isEnabled()) ok->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);  // Esc: reject()
+}
+
+void QtDialogHost::contextMenuEvent(QContextMenuEvent* event) {
+  if (systemMenuItems_.empty()) {
+    QDialog::contextMenuEvent(event);
+    return;
+  }
+  std::unique_ptr<QMenu> menu(CreateSystemMenu(this));
+  menu->exec(event->globalPos());
+}
+
+QMenu* QtDialogHost::CreateSystemMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  for (const auto& [commandId, text] : systemMenuItems_) {
+    menu->addSeparator();
+    QAction* action = menu->addAction(text);
+    action->setData(commandId);
+    const unsigned command = commandId;
+    connect(action, &QAction::triggered, this, [this, command] { SystemCommand(command); });
+  }
+  return menu;
+}
+
+void QtDialogHost::SystemCommand(unsigned commandId) {
+  // The items are the core's own; no default handling is left for them.
+  if (core_) core_->OnSysCommand(commandId, 0);
+}
+
+// ---------------------------------------------------------------------------
+// DialogHost
+
+CodePage QtDialogHost::TextCodePage() const { return kAnsiCodePage; }
+
+void QtDialogHost::SetCaption(const std::string& text) { setWindowTitle(FromAnsi(text)); }
+
+std::string QtDialogHost::GetItemText(int id) {
+  const Entry* entry = Find(id);
+  if (entry == nullptr) return std::string();
+  QWidget* widget = entry->widget;
+  if (auto* label = qobject_cast<QLabel*>(widget)) return ToAnsi(label->text());
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) return ToAnsi(group->title());
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return ToAnsi(button->text());
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return ToAnsi(edit->text());
+  if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) return ToAnsi(text->toPlainText());
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return ToAnsi(combo->currentText());
+  return std::string();
+}
+
+void QtDialogHost::SetItemText(int id, const std::string& text) {
+  const Entry* entry = Find(id);
+  if (entry == nullptr) return;
+  const QString value = FromAnsi(text);
+  QWidget* widget = entry->widget;
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(value);
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    group->setTitle(value);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(value);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(value);  // raises textChanged, and so the core's change handler, now
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+    QString lines = value;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain->setPlainText(lines);
+  }
+}
+
+void QtDialogHost::EnableItem(int id, bool enabled) {
+  if (QWidget* widget = Control(id)) widget->setEnabled(enabled);
+}
+
+void QtDialogHost::AddComboItem(int id, const std::string& text) {
+  if (auto* combo = qobject_cast<QComboBox*>(Control(id))) combo->addItem(FromAnsi(text));
+}
+
+void QtDialogHost::SetComboSelection(int id, int index) {
+  auto* combo = qobject_cast<QComboBox*>(Control(id));
+  if (combo == nullptr) return;
+  // Only activated() reaches the core, and setting the index never emits it.
+  combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+int QtDialogHost::GetComboSelection(int id) {
+  auto* combo = qobject_cast<QComboBox*>(Control(id));
+  return combo == nullptr ? -1 : combo->currentIndex();
+}
+
+CheckState QtDialogHost::GetCheck(int id) {
+  auto* check = qobject_cast<QCheckBox*>(Control(id));
+  if (check == nullptr) return CheckState::kUnchecked;
+  switch (check->checkState()) {
+    case Qt::Checked: return CheckState::kChecked;
+    case Qt::PartiallyChecked: return CheckState::kIndeterminate;
+    case Qt::Unchecked: break;
+  }
+  return CheckState::kUnchecked;
+}
+
+void QtDialogHost::SetCaretToEnd(int id) {
+  QWidget* widget = Control(id);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->end(false);  // caret after the last character, nothing selected, scrolled into view
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+    plain->moveCursor(QTextCursor::End);
+    plain->ensureCursorVisible();
+  }
+}
+
+void QtDialogHost::AppendSystemMenuItem(unsigned commandId, const std::string& text) {
+  systemMenuItems_.emplace_back(commandId, FromAnsi(text));
+}
+
+void QtDialogHost::ShowAboutBox() {
+  AboutBox box(this);
+  box.exec();
+}
+
+void QtDialogHost::ShowMessageBox(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::NoIcon, FromAnsi(caption), FromAnsi(text), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+std::optional<std::string> QtDialogHost::OpenFileDialog(const std::vector<FileFilter>& filters) {
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  const QStringList nameFilters = QtNameFilters(filters);
+  dialog.setNameFilters(nameFilters);
+  if (!nameFilters.isEmpty()) dialog.selectNameFilter(nameFilters.front());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return ToAnsi(QDir::toNativeSeparators(chosen.front()));
+}
+
+std::string QtDialogHost::ReadProfileValue(const std::string& section, const std::string& key,
+                                           const std::string& defaultValue, const std::string& path) {
+  return profile::ReadValue(section, key, defaultValue, path);
+}
+
+bool QtDialogHost::WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,
+                                     const std::string& path) {
+  return profile::WriteValue(section, key, value, path);
+}
+
+}  // namespace dorvane::qt

@@ -1,0 +1,109 @@
+// Dorvane's main dialog on Qt 6 Widgets: builds every control of the
+// dialog layout, carries out the core's host operations on them and
+// forwards the widgets' events to the core. It decides nothing itself,
+// apart from the extra panel's toggle, which is the host's alone.
+#ifndef DORVANE_QT_QT_DIALOG_HOST_H_
+#define DORVANE_QT_QT_DIALOG_HOST_H_
+
+#include <QDialog>
+#include <QString>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dialog_layout.h"
+#include "core/dorvane_dlg.h"
+#include "core/host.h"
+#include "core/library_api.h"
+#include "qt/ansi_text.h"
+#include "qt/dialog_units.h"
+
+class QMenu;
+class QContextMenuEvent;
+class QKeyEvent;
+
+namespace dorvane::qt {
+
+class QtDialogHost : public QDialog, public DialogHost {
+  Q_OBJECT
+
+ public:
+  // programPath: the program file whose folder holds Config.ini, in the
+  // local 8-bit encoding. The library table must outlive the dialog.
+  QtDialogHost(const LibraryApi& library, std::string programPath, QWidget* parent = nullptr);
+  // Tells the core that the dialog is destroyed (it releases the device).
+  ~QtDialogHost() override;
+
+  // Runs the core's dialog initialisation and puts the focus where it asks.
+  // Call once, before the dialog is shown.
+  void Initialise();
+
+  // The widget of a control, or nullptr when the dialog has none.
+  QWidget* Control(int id) const;
+  const DialogBaseUnits& BaseUnits() const { return units_; }
+  bool PanelShown() const { return panelShown_; }
+  // The system-menu items the core added, as a menu offered on the
+  // dialog's context menu; choosing one sends its command to the core.
+  // The caller owns the menu.
+  QMenu* CreateSystemMenu(QWidget* parent);
+  // A system command, as the system menu gives it.
+  void SystemCommand(unsigned commandId);
+
+  // --- DialogHost ---
+  CodePage TextCodePage() const override;
+  char PathSeparator() const override { return '/'; }
+  void SetCaption(const std::string& text) override;
+  std::string GetItemText(int id) override;
+  void SetItemText(int id, const std::string& text) override;
+  void EnableItem(int id, bool enabled) override;
+  void AddComboItem(int id, const std::string& text) override;
+  void SetComboSelection(int id, int index) override;
+  int GetComboSelection(int id) override;
+  CheckState GetCheck(int id) override;
+  void SetCaretToEnd(int id) override;
+  void AppendSystemMenuItem(unsigned commandId, const std::string& text) override;
+  void ShowAboutBox() override;
+  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+  std::optional<std::string> OpenFileDialog(const std::vector<FileFilter>& filters) override;
+  std::string ProgramPath() override { return programPath_; }
+  std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
+                               const std::string& path) override;
+  bool WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,
+                         const std::string& path) override;
+
+ public slots:
+  // The dialog's OK and Cancel commands (button 1 and 2, Enter, Esc, the
+  // close box): offered to the core first, then the toolkit ends the dialog.
+  void accept() override;
+  void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  struct Entry {
+    QWidget* widget;
+    ControlKind kind;
+  };
+
+  void CreateControls();
+  QWidget* CreateControl(const ControlLayout& layout);
+  void ConnectEvents(int id, QWidget* widget);
+  void Clicked(int id);
+  void TogglePanel();
+  const Entry* Find(int id) const;
+
+  const std::string programPath_;
+  DialogBaseUnits units_;
+  std::map<int, Entry> controls_;
+  std::vector<std::pair<unsigned, QString>> systemMenuItems_;
+  bool panelShown_ = false;
+  std::unique_ptr<CDorvaneDlg> core_;
+};
+
+}  // namespace dorvane::qt
+
+#endif  // DORVANE_QT_QT_DIALOG_HOST_H_
