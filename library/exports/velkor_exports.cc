@@ -1,7 +1,8 @@
 // The exported C functions: thin doors into the one Library instance of the
 // process. Each catches everything, so no exception ever reaches a caller.
 // The instance is made when the library is loaded and ends, with the pause
-// the keep-alive thread needs, when it is unloaded.
+// the keep-alive thread needs, when it is unloaded. On Windows it is made at
+// the first call and DllMain runs the unload (dllmain_win32.cc).
 #include <cstring>
 #include <utility>
 
@@ -18,8 +19,17 @@
 #define VELKOR_VARIANT velkor::Variant::kStandard
 #endif
 
+#if defined(_WIN32)
+#include "dllmain_win32.h"
+#endif
+
 namespace {
 
+#if defined(_WIN32)
+velkor::Library& TheLibrary() {
+  return velkor::exports::WindowsLibrary(VELKOR_VARIANT, VELKOR_EARLY_PASSWORD_DEFAULT);
+}
+#else
 struct LoadedLibrary {
   velkor::Library library{VELKOR_VARIANT, VELKOR_EARLY_PASSWORD_DEFAULT};
   ~LoadedLibrary() {
@@ -33,6 +43,7 @@ struct LoadedLibrary {
 LoadedLibrary loaded;  // load to unload
 
 velkor::Library& TheLibrary() { return loaded.library; }
+#endif
 
 // Runs body, turning any exception into the given failure result.
 template <typename Result, typename Body>
@@ -75,19 +86,24 @@ unsigned char GetIDCode(char* idCode, uint16_t* retCode) {
 }
 
 unsigned char GetZFYInfo(ZFYInfo* info, const char* password, uint16_t* retCode) {
-  auto& lib = TheLibrary();
-  return Guarded<unsigned char>(0, [&] { return velkor::GetRecord(lib.link(), lib.features(), info, password, retCode); });
+  return Guarded<unsigned char>(0, [&] {
+    auto& lib = TheLibrary();
+    return velkor::GetRecord(lib.link(), lib.features(), info, password, retCode);
+  });
 }
 
 unsigned char WriteZFYInfo(const ZFYInfo* info, const char* password, uint16_t* retCode) {
-  auto& lib = TheLibrary();
-  return Guarded<unsigned char>(
-      0, [&] { return velkor::WriteRecord(lib.link(), lib.features(), info, password, retCode); });
+  return Guarded<unsigned char>(0, [&] {
+    auto& lib = TheLibrary();
+    return velkor::WriteRecord(lib.link(), lib.features(), info, password, retCode);
+  });
 }
 
 unsigned char SyncDevTime(const char* password, uint16_t* retCode) {
-  auto& lib = TheLibrary();
-  return Guarded<unsigned char>(0, [&] { return velkor::SyncClock(lib.link(), lib.features(), password, retCode); });
+  return Guarded<unsigned char>(0, [&] {
+    auto& lib = TheLibrary();
+    return velkor::SyncClock(lib.link(), lib.features(), password, retCode);
+  });
 }
 
 unsigned char SetMSDC(const char* password, uint16_t* retCode) {

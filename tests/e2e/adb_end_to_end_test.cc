@@ -77,15 +77,20 @@ TEST_F(EndToEndTest, ListingShowsTheSimulatedDevices) {
     EXPECT_THAT(List(*lib), IsEmpty());
     adb_.Kill();
   }
+  // A fresh server finds the emulator ports one by one, so its very first
+  // listing may hold only some: wait until adb has them all, then list.
   {
     SCOPED_TRACE("one");
     SimDevice device(dir_, 5555);  // found when the server starts
+    ASSERT_TRUE(adb_.WaitForDevice("emulator-5554"));
     EXPECT_THAT(List(*lib), ElementsAre("emulator-5554"));
     adb_.Kill();
   }
   {
     SCOPED_TRACE("two");
     SimDevice first(dir_, 5555), second(dir_, 5557);
+    ASSERT_TRUE(adb_.WaitForDevice("emulator-5554"));
+    ASSERT_TRUE(adb_.WaitForDevice("emulator-5556"));
     EXPECT_THAT(List(*lib), UnorderedElementsAre("emulator-5554", "emulator-5556"));
   }
 }

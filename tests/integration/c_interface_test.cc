@@ -1,7 +1,11 @@
 // The exported C interface of one built variant, linked at load time like an
 // integrator's program. The library's state is process-wide, so each test
 // starts by logging out and clearing the selection.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +50,13 @@ class CInterfaceTest : public ::testing::Test {
   }
 
   // Looks a name up in this variant's library file.
+#if defined(_WIN32)
+  static void* Export(const char* name) {
+    HMODULE library = ::GetModuleHandleA("velkor.dll");  // the one beside this program
+    if (library == nullptr) return nullptr;
+    return reinterpret_cast<void*>(::GetProcAddress(library, name));
+  }
+#else
   static void* Export(const char* name) {
     void* handle = ::dlopen(VELKOR_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
     if (handle == nullptr) return nullptr;
@@ -53,6 +64,7 @@ class CInterfaceTest : public ::testing::Test {
     ::dlclose(handle);
     return symbol;
   }
+#endif
 
   TempDir dir_;
   std::string adbLog_;
@@ -153,7 +165,8 @@ TEST_F(CInterfaceTest, HeartbeatOnlyWhereTheVariantHasIt) {
 }
 
 TEST_F(CInterfaceTest, ClockRequestOfThisVariant) {
-  ScopedEnv tz("TZ", "CST-8");
+  ScopedTimeZone tz("CST-8");
+  if (!tz.active()) GTEST_SKIP() << "this process's time zone is not CST-8";
   auto sim = StartSim();
   uint16_t retCode = 0;
   ASSERT_EQ(Init_Device("123456", &retCode), 1);
@@ -167,7 +180,8 @@ TEST_F(CInterfaceTest, ClockRequestOfThisVariant) {
 }
 
 TEST_F(CInterfaceTest, NameFieldsInTheLocalesCodePageExceptInTheTimeZoneBuild) {
-  ScopedEnv locale("LC_ALL", "zh_CN.GBK");
+  ScopedLocale locale("zh_CN.GBK");
+  if (!locale.active()) GTEST_SKIP() << "the ANSI code page is not GBK";
   const std::string zhangSan = "\xE5\xBC\xA0\xE4\xB8\x89";  // two characters, 6 bytes of UTF-8
   auto sim = StartSim({"--only-method", "GetZFYInfo", "--reply-raw",
                        R"({"errCode":200,"data":{"user_name":")" + zhangSan + R"(","user_no":42}})"});

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include <filesystem>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include "core/console_runner.h"
 #include "link_fixture.h"
@@ -113,6 +115,53 @@ TEST_F(LinkTest, EarlyListingTouchesNeither) {
   EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'q'));
 }
 
+#if defined(_WIN32)
+// cmd.exe prints a banner and a prompt before each command, and on Windows
+// echoes the command after the prompt; wine's cmd echoes nothing, so there
+// the output of a command follows the prompt on the same line. The lines
+// looked for end each line that holds them.
+std::vector<std::string> AllLines(ConsoleRunner& runner) {
+  std::vector<std::string> lines;
+  for (int empty = 0; empty < 20;) {
+    std::string line = runner.ReadLine();
+    if (line.empty()) {
+      ++empty;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndSpecialCharacters) {
+  // Characters a Windows folder name may hold that mean something to cmd.
+  std::string folder = dir_.File("Program Files (x86)\\it's & more ^ ;x");
+  std::filesystem::create_directories(folder);
+  std::string tool = folder + "\\adb.cmd";
+  WriteFile(tool, "@echo List of devices attached\r\n@echo R1\tdevice\r\n@echo.\r\n");
+  ConsoleRunner runner(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  ASSERT_TRUE(runner.StartConsole(""));
+  runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
+  runner.WriteLines("exit\nexit");
+  EXPECT_TRUE(runner.WaitForReader());
+  auto lines = AllLines(runner);
+  EXPECT_THAT(lines, ::testing::Contains(::testing::EndsWith("List of devices attached")));
+  EXPECT_THAT(lines, ::testing::Contains("R1\tdevice"));
+}
+
+TEST_F(LinkTest, ConsoleThatHangsEndsAtTheDeadline) {
+  auto started = std::chrono::steady_clock::now();
+  {
+    ConsoleRunner runner(started + std::chrono::seconds(1));
+    ASSERT_TRUE(runner.StartConsole(""));
+    // set /p waits for a line that never comes.
+    runner.WriteLines("echo partial& set /p never=");
+    EXPECT_FALSE(runner.WaitForReader());
+    EXPECT_THAT(AllLines(runner), ::testing::Contains(::testing::EndsWith("partial")));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}
+#else
 TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndQuotes) {
   std::string folder = dir_.File("Program Files/it's $HOME");
   std::filesystem::create_directories(folder);
@@ -139,6 +188,7 @@ TEST_F(LinkTest, ConsoleThatHangsEndsAtTheDeadline) {
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 }
+#endif
 
 }  // namespace
 }  // namespace velkor::testing

@@ -334,10 +334,13 @@ TEST_F(OperationsTest, ClockIsSetInChinaTimeAndTheZoneOnlyByTheTimeZoneBuild) {
     int hours;
   };
   const Case cases[] = {{"EST5", -5}, {"CST-8", 8}, {"IST-5:30", 5}, {"NST3:30", -3}, {"UTC0", 0}};
+  int casesRun = 0;
   for (Variant variant : {Variant::kStandard, Variant::kTimeZone, Variant::kEarly}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(VariantName(variant)) + " TZ=" + c.tz);
-      ScopedEnv tz("TZ", c.tz);
+      ScopedTimeZone tz(c.tz);
+      if (!tz.active()) continue;  // Windows: another process runs it
+      ++casesRun;
       Login({}, variant);
       uint16_t retCode = 0;
       auto before = ClockText(platform::UtcSeconds());
@@ -356,6 +359,7 @@ TEST_F(OperationsTest, ClockIsSetInChinaTimeAndTheZoneOnlyByTheTimeZoneBuild) {
       }
     }
   }
+  if (casesRun == 0) GTEST_SKIP() << "this process's time zone is none of the cases'";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Raw sends and the bridge tool run with a caller's argument line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include "link_fixture.h"
 
@@ -52,7 +56,7 @@ TEST_F(LinkTest, CmdRunsTheToolWithTheLineSplitLikeWindowsDoes) {
   ASSERT_TRUE(Eventually([&] { return !ReadAdbCalls(adbLog_).empty(); }, std::chrono::seconds(5)));
   auto call = ReadAdbCalls(adbLog_)[0];
   EXPECT_THAT(call.arguments, ElementsAre("push", "/tmp/my photos/a b.jpg", "/sdcard/face/x & y/1.jpg"));
-  EXPECT_EQ(call.cwd, TestProgramDirectory() + "/adb");
+  EXPECT_EQ(call.cwd, TestProgramDirectory() + kSeparator + "adb");
 }
 
 TEST_F(LinkTest, CmdDoesNotWaitAndLeavesNoZombie) {
@@ -61,13 +65,24 @@ TEST_F(LinkTest, CmdDoesNotWaitAndLeavesNoZombie) {
   uint16_t retCode = 0;
   ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
   ScopedEnv slow("FAKE_ADB_SLEEP_MS", "2000");
+#if defined(_WIN32)
+  DWORD handlesBefore = 0;
+  ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &handlesBefore));
+#endif
   auto started = std::chrono::steady_clock::now();
   EXPECT_GT(lib->Cmd("version"), 32);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+#if defined(_WIN32)
+  // The tool runs on, and we hold no handle to it.
+  DWORD handlesAfter = 0;
+  ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &handlesAfter));
+  EXPECT_LE(handlesAfter, handlesBefore);
+#else
   // The tool runs on, but not as our child: nothing for us to reap, ever.
   sim.reset();
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+#endif
 }
 
 TEST_F(LinkTest, CmdResults) {

@@ -80,7 +80,8 @@ TEST_F(RoundTripTest, RecordsComeBackByteForByte) {
     for (const Case& c : cases) {
       if ((c.builds == Builds::kConverting && !converts) || (c.builds == Builds::kPassThrough && converts)) continue;
       SCOPED_TRACE(std::string(VariantName(variant)) + ": " + c.name);
-      ScopedEnv locale("LC_ALL", c.locale);
+      ScopedLocale locale(c.locale);
+      if (!locale.active()) continue;  // Windows: not this computer's code page
       ZFYInfo back = WriteAndRead(variant, c.record);
       EXPECT_EQ(std::memcmp(&back, &c.record, sizeof back), 0)
           << "user_name: " << std::string(back.user_name) << " unit_name: " << std::string(back.unit_name);
@@ -89,7 +90,8 @@ TEST_F(RoundTripTest, RecordsComeBackByteForByte) {
 }
 
 TEST_F(RoundTripTest, GbkNamesReachTheRecorderAsUtf8) {
-  ScopedEnv locale("LC_ALL", "zh_CN.GBK");
+  ScopedLocale locale("zh_CN.GBK");
+  if (!locale.active()) GTEST_SKIP() << "the ANSI code page is not GBK";
   for (Variant variant : {Variant::kStandard, Variant::kEarly}) {
     SCOPED_TRACE(VariantName(variant));
     WriteAndRead(variant, MakeRecord("1", "2", kZhangSanGbk, "3", kBureauGbk));
@@ -124,7 +126,8 @@ TEST_F(RoundTripTest, LongNamesAreCutAtAWholeCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(VariantName(c.variant)) + " " + c.locale);
-    ScopedEnv locale("LC_ALL", c.locale);
+    ScopedLocale locale(c.locale);
+    if (!locale.active()) continue;  // Windows: not this computer's code page
     auto sim = StartSim({"--only-method", "GetZFYInfo", "--reply-raw", reply});
     auto lib = MakeLibrary(c.variant);
     uint16_t retCode = 0;

@@ -1,9 +1,13 @@
 // Starts recorder-sim for a test and stops it (by its process id) when the
-// test ends, so nothing is left running.
+// test ends, so nothing is left running. The Windows build, under wine,
+// starts the native Linux simulator (sim_process_win32.cc).
 #ifndef VELKOR_TESTS_SIM_PROCESS_H_
 #define VELKOR_TESTS_SIM_PROCESS_H_
 
+#include <cstdint>
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -21,13 +25,21 @@ class SimProcess {
 
   // Waits until the simulator prints that it listens; false after 10 s.
   bool WaitUntilListening();
+#if !defined(_WIN32)
   pid_t pid() const { return pid_; }
+#endif
 
  private:
   void Stop();
 
+#if defined(_WIN32)
+  // The connection over which the simulator's keeper hands us its output;
+  // closing it ends the simulator.
+  std::uintptr_t lifeline_ = ~std::uintptr_t{0};
+#else
   pid_t pid_ = -1;
   int output_ = -1;  // read end of the simulator's standard output
+#endif
   std::string seen_;
 };
 

@@ -8,7 +8,21 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+// The POSIX calls the tests use, for the Windows build. They change the C
+// runtime's environment and the process's own, which children inherit.
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);
+#endif
+
 namespace velkor::testing {
+
+// The separator the library puts between a folder and a name.
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
 
 class TempDir {
  public:
@@ -72,6 +86,48 @@ class ScopedEnv {
   bool hadValue_ = false;
   std::string oldValue_;
 };
+
+// Runs a case in the ANSI code page of a locale ("zh_CN.GBK", "zh_CN.UTF-8").
+// POSIX: the library reads LC_ALL at each call, so the object sets it for
+// its lifetime. Windows: the code page belongs to the computer (under wine
+// to the process, taken from LANG when it starts), so the object changes
+// nothing and active() tells whether the code page is the locale's: 936
+// for GBK, 65001 for UTF-8. A case that is not active is left out.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const std::string& locale);
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool active() const { return active_; }
+
+ private:
+#if !defined(_WIN32)
+  ScopedEnv env_;
+#endif
+  bool active_ = true;
+};
+
+// Runs a case in a time zone given as a TZ text ("CST-8", "EST5").
+// POSIX: sets TZ for the object's lifetime. Windows: the zone is the
+// computer's; under wine it is the one TZ named when the process started,
+// and active() tells whether that is this zone. On Windows itself no case
+// is active.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& zone);
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+  bool active() const { return active_; }
+
+ private:
+#if !defined(_WIN32)
+  ScopedEnv env_;
+#endif
+  bool active_ = true;
+};
+
+// Whether this Windows program runs under wine (always false on POSIX).
+bool RunningUnderWine();
 
 }  // namespace velkor::testing
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/bridge_commands.h"
@@ -31,6 +32,12 @@ Library::Library(Variant variant, std::string earlyPasswordDefault)
 void Library::Unload() {
   sockets_.Shutdown();
   link_.Stop(features_.keepAlive ? kUnloadPause : std::chrono::milliseconds(0));
+}
+
+void Library::UnloadAtProcessEnd() {
+  sockets_.Shutdown();
+  if (features_.keepAlive) std::this_thread::sleep_for(kUnloadPause);
+  link_.CloseAtProcessEnd();
 }
 
 unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {

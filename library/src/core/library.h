@@ -30,6 +30,10 @@ class Library {
   Library& operator=(const Library&) = delete;
 
   void Unload();
+  // Unload at the end of a process whose other threads are already gone
+  // (Windows): the same steps without waking or waiting for the keep-alive
+  // thread. The object must not be destroyed afterwards.
+  void UnloadAtProcessEnd();
 
   unsigned char InitDevice(const char* password, uint16_t* retCode);
   unsigned char ReleaseDevice();

@@ -43,7 +43,8 @@ class StreamSocket {
   static StreamSocket Create();
 
   bool valid() const;
-  // Connects to 127.0.0.1:port. May be called again after a refusal.
+  // Connects to 127.0.0.1:port. May be called again after a refusal (on
+  // Windows a failed call leaves a fresh socket in the object for that).
   bool ConnectLoopback(uint16_t port);
   // One send call; returns the count sent, negative on failure. Never raises
   // a signal when the peer has gone.
@@ -132,6 +133,9 @@ int TimeZoneBiasMinutes();
 // Text conversion between UTF-8 and the computer's ANSI code page (POSIX:
 // the codeset of the environment's locale). An invalid sequence becomes the
 // replacement character, a character the target lacks its default character.
+// On Windows the system's conversion rules decide the details: a byte that
+// is invalid in the code page becomes what the code page maps it to (often
+// "?"), and a character beyond U+FFFF lacking in it becomes "??".
 std::string Utf8ToAnsi(const std::string& text);
 std::string AnsiToUtf8(const std::string& text);
 
