@@ -1,0 +1,65 @@
+# The Windows installer, made with CPack's NSIS generator (makensis):
+#
+#   cd build-windows && cpack -G NSIS      ->  build-windows/Dorvane-<version>-win64.exe
+#
+# It installs into Program Files\Dorvane:
+#   Dorvane.exe, velkor.dll (standard build), Config.ini (code page 936);
+#   adb\README.txt: the empty folder where the user puts adb.exe with
+#     AdbWinApi.dll and AdbWinUsbApi.dll;
+#   sdk\include\velkor.h, velkor_export.h, sdk\lib\velkor.lib, velkor.def
+#     and sdk\README.txt, for integrators of the library;
+# with a Start menu entry and an uninstaller.
+#
+# Only the install rules of component "dorvane" (these) go into the
+# installer, whatever other parts of the tree may install.
+
+set(dorvane_component dorvane)
+set(dorvane_packaging ${CMAKE_CURRENT_LIST_DIR})
+
+# Targets, so that CPack strips them: velkor.dll beside the program, its
+# import library with the integrators' files.
+install(TARGETS Dorvane RUNTIME DESTINATION . COMPONENT ${dorvane_component})
+install(TARGETS velkor_standard
+  RUNTIME DESTINATION . COMPONENT ${dorvane_component}
+  ARCHIVE DESTINATION sdk/lib COMPONENT ${dorvane_component})
+install(FILES ${DORVANE_WINDOWS_CONFIG} DESTINATION . COMPONENT ${dorvane_component})
+install(FILES ${dorvane_packaging}/adb-README.txt DESTINATION adb RENAME README.txt COMPONENT ${dorvane_component})
+install(FILES
+  ${PROJECT_SOURCE_DIR}/library/include/velkor.h
+  ${PROJECT_SOURCE_DIR}/library/include/velkor_export.h
+  DESTINATION sdk/include COMPONENT ${dorvane_component})
+# The library's build puts its export list beside it as velkor.def.
+install(FILES $<TARGET_FILE_DIR:velkor_standard>/velkor.def DESTINATION sdk/lib COMPONENT ${dorvane_component})
+install(FILES ${dorvane_packaging}/sdk-README.txt DESTINATION sdk RENAME README.txt COMPONENT ${dorvane_component})
+
+set(CPACK_GENERATOR NSIS)
+# The values reach makensis as written here (quotes and backslashes too).
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${dorvane_component};/")
+set(CPACK_PACKAGE_NAME Dorvane)
+set(CPACK_PACKAGE_VENDOR Dorvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Dorvane, the configuration tool of the body-worn recorder, and the velkor library")
+set(CPACK_PACKAGE_FILE_NAME "Dorvane-${PROJECT_VERSION}-win64")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Dorvane)
+set(CPACK_PACKAGE_EXECUTABLES Dorvane Dorvane)
+set(CPACK_STRIP_FILES TRUE)
+
+# A 64-bit Unicode installer, like the program it installs.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_DISPLAY_NAME "Dorvane ${PROJECT_VERSION}")
+set(CPACK_NSIS_PACKAGE_NAME "Dorvane ${PROJECT_VERSION}")
+set(CPACK_NSIS_INSTALLED_ICON_NAME Dorvane.exe)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/tool/win32/res/dorvane.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/tool/win32/res/dorvane.ico)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+set(CPACK_NSIS_MODIFY_PATH OFF)
+# The tool writes the chosen language back into Config.ini beside it, and
+# asks for no elevation: the users of the computer (the well-known group
+# S-1-5-32-545) may change that one file.
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+  "nsExec::Exec '\"$SYSDIR\\icacls.exe\" \"$INSTDIR\\Config.ini\" /grant *S-1-5-32-545:M'\n  Pop $0")
+
+include(CPack)

@@ -1,0 +1,566 @@
+// The main dialog as Windows (here wine) runs it: template 102 from this
+// program's resources, the dialog procedure, the Win32 host and the core,
+// with a fake library, Config.ini (the Windows copy, code page 936) beside
+// this program. Needs a screen: run_on_display.sh gives it one.
+//
+// The boxes and dialogs the dialog opens are modal; a timer of the test
+// thread, which their message loops run, finds each one, notes what it
+// shows and answers it.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control_rules.h"
+#include "core/control_ids.h"
+#include "core/dialog_layout.h"
+#include "core/texts.h"
+#include "fake_library.h"
+#include "win32/dorvane_window.h"
+
+namespace dorvane::win32::testing {
+namespace {
+
+using dorvane::testing::FakeLibrary;
+using ::testing::ElementsAre;
+
+// Ids in the standard open-file dialog: the file types list and the file
+// name box (an edit box or a combo box, depending on the dialog's version).
+constexpr int kFileTypes = 0x470;
+constexpr int kFileNameCombo = 0x47C;
+constexpr int kFileNameEdit = 0x480;
+// The text of a message box.
+constexpr int kMessageBoxText = 0xFFFF;
+
+std::string TextOf(HWND window) {
+  const int length = GetWindowTextLengthA(window);
+  std::string text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
+  const int copied = GetWindowTextA(window, &text[0], static_cast<int>(text.size()));
+  text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ProgramPath() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return path;
+}
+
+// What a modal window showed when the test found it.
+struct Modal {
+  std::string caption;
+  std::string text;                    // a message box's text
+  std::vector<std::string> texts;      // every child's text
+  std::vector<std::string> fileTypes;  // an open-file dialog's types list
+  int selectedFileType = -1;
+  HWND owner = nullptr;
+  bool waitCursorShowing = false;  // the dialog's wait cursor meanwhile
+};
+
+class DialogWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    current_ = this;
+    const std::string program = ProgramPath();
+    configPath_ = program.substr(0, program.find_last_of('\\')) + "\\Config.ini";
+    programName_ = program.substr(program.find_last_of('\\') + 1);
+    programName_ = programName_.substr(0, programName_.rfind('.'));
+    ASSERT_TRUE(CopyFileA(DORVANE_WINDOWS_CONFIG, configPath_.c_str(), FALSE));
+    api_ = lib_.Api();
+    timer_ = SetTimer(nullptr, 0, 50, &DialogWindowTest::OnTimer);
+  }
+
+  void TearDown() override {
+    KillTimer(nullptr, timer_);
+    if (dialog_ != nullptr && IsWindow(dialog_)) DestroyWindow(dialog_);
+    Pump();
+    DeleteFileA(configPath_.c_str());
+    current_ = nullptr;
+  }
+
+  // The dialog, made modeless so that the test can look at it between
+  // events.
+  void Open() {
+    dialog_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_DORVANE_DIALOG), nullptr,
+                                 &DorvaneWindow::DialogProc, reinterpret_cast<LPARAM>(&api_));
+    ASSERT_NE(dialog_, nullptr);
+    SetForegroundWindow(dialog_);
+    Pump();
+  }
+
+  void Pump() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (dialog_ != nullptr && IsWindow(dialog_) && IsDialogMessageA(dialog_, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+
+  HWND Item(int id) const { return GetDlgItem(dialog_, id); }
+  std::string Text(int id) const { return TextOf(Item(id)); }
+  DorvaneWindow& Window() const { return *DorvaneWindow::FromHandle(dialog_); }
+
+  // Clicks a button as the mouse would (nothing happens when it is disabled).
+  void Click(int id) {
+    SendMessageA(Item(id), BM_CLICK, 0, 0);
+    Pump();
+  }
+  // Puts text in at the caret, as typing or pasting does.
+  void Type(int id, const std::string& text) {
+    SendMessageA(Item(id), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    Pump();
+  }
+
+  // A rectangle in dialog units in pixels, the way the dialog manager
+  // places a template's control: its position and its size each converted.
+  RECT DialogUnits(int x, int y, int width, int height) const {
+    RECT converted{x, y, width, height};
+    MapDialogRect(dialog_, &converted);
+    return RECT{converted.left, converted.top, converted.left + converted.right, converted.top + converted.bottom};
+  }
+  RECT ClientRectOf(int id) const {
+    RECT rect{};
+    GetWindowRect(Item(id), &rect);
+    MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  }
+
+  // --- Modal windows ---
+  static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (current_ != nullptr) current_->LookForModals();
+  }
+
+  void LookForModals() {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM self) -> BOOL {
+          reinterpret_cast<DialogWindowTest*>(self)->Found(window);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(this));
+  }
+
+  void Found(HWND window) {
+    if (window == dialog_ || handled_.count(window) || !IsWindowVisible(window) || ClassOf(window) != "#32770") {
+      return;
+    }
+    if (onDialog_ && DorvaneWindow::FromHandle(window) != nullptr) {
+      // A main dialog run modally by the test.
+      handled_.insert(window);
+      dialog_ = window;
+      onDialog_(window);
+      return;
+    }
+    handled_.insert(window);
+    Modal modal;
+    modal.caption = TextOf(window);
+    modal.owner = GetWindow(window, GW_OWNER);
+    if (const HWND text = GetDlgItem(window, kMessageBoxText)) modal.text = TextOf(text);
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM texts) -> BOOL {
+          reinterpret_cast<std::vector<std::string>*>(texts)->push_back(TextOf(child));
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&modal.texts));
+    if (const HWND types = GetDlgItem(window, kFileTypes)) {
+      const int count = static_cast<int>(SendMessageA(types, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < count; ++i) {
+        char item[512] = {};
+        SendMessageA(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+        modal.fileTypes.push_back(item);
+      }
+      modal.selectedFileType = static_cast<int>(SendMessageA(types, CB_GETCURSEL, 0, 0));
+    }
+    if (dialog_ != nullptr && DorvaneWindow::FromHandle(dialog_) != nullptr) {
+      modal.waitCursorShowing = Window().Cursor().Showing();
+    }
+    modals_.push_back(modal);
+    if (fileChoice_ && !modal.fileTypes.empty()) {
+      const HWND name = GetDlgItem(window, kFileNameCombo) != nullptr ? GetDlgItem(window, kFileNameCombo)
+                                                                      : GetDlgItem(window, kFileNameEdit);
+      SetWindowTextA(name, fileChoice_->c_str());
+    }
+    // OK, or Cancel for a file dialog with nothing to choose.
+    const int answer = (!modal.fileTypes.empty() && !fileChoice_) ? IDCANCEL : IDOK;
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, answer)));
+  }
+
+  std::vector<std::string> ModalTexts() const {
+    std::vector<std::string> texts;
+    for (const Modal& modal : modals_) texts.push_back(modal.text);
+    return texts;
+  }
+
+  static DialogWindowTest* current_;
+  FakeLibrary lib_;
+  LibraryApi api_;
+  HWND dialog_ = nullptr;
+  std::string configPath_;
+  std::string programName_;
+  UINT_PTR timer_ = 0;
+  std::set<HWND> handled_;
+  std::vector<Modal> modals_;
+  std::optional<std::string> fileChoice_;    // typed into a file dialog; none: cancel it
+  std::function<void(HWND)> onDialog_;       // for a main dialog run modally
+};
+
+DialogWindowTest* DialogWindowTest::current_ = nullptr;
+
+// --- Controls -------------------------------------------------------------------
+
+TEST_F(DialogWindowTest, EveryControlOfTheLayoutIsThereAsItsKindMakesIt) {
+  Open();
+  RECT client{};
+  GetClientRect(dialog_, &client);
+  const RECT size = DialogUnits(0, 0, kDialogWidth, kDialogHeight);
+  EXPECT_EQ(client.right, size.right);
+  EXPECT_EQ(client.bottom, size.bottom);
+
+  const HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog_, WM_GETFONT, 0, 0));
+  for (std::size_t i = 0; i < kDialogLayoutCount; ++i) {
+    const ControlLayout& control = kDialogLayout[i];
+    SCOPED_TRACE("control " + std::to_string(control.id));
+    const HWND item = Item(control.id);
+    ASSERT_NE(item, nullptr);
+    const ControlRule rule = RuleFor(control.kind);
+    EXPECT_EQ(_stricmp(ClassOf(item).c_str(), rule.className), 0) << ClassOf(item);
+    EXPECT_EQ(StyleProblems(control.kind, static_cast<DWORD>(GetWindowLongA(item, GWL_STYLE)),
+                            static_cast<DWORD>(GetWindowLongA(item, GWL_EXSTYLE)), true),
+              "");
+    EXPECT_EQ(IsWindowVisible(item) != FALSE, !control.hidden && !control.inPanel);
+    const RECT expected = DialogUnits(control.x, control.y, control.width, control.height);
+    const RECT actual = ClientRectOf(control.id);
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.right, expected.right);
+    // A drop-down list's height in the layout is that of its open list.
+    if (control.kind != ControlKind::kDropDownList) {
+      EXPECT_EQ(actual.bottom, expected.bottom);
+    }
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(item, WM_GETFONT, 0, 0)), font) << "the dialog's font";
+    if (control.kind != ControlKind::kDropDownList) {
+      EXPECT_EQ(TextOf(item), control.text);
+    }
+  }
+}
+
+TEST_F(DialogWindowTest, ControlsTheProgramMakesLookLikeTheTemplatesOwn) {
+  Open();
+  const struct {
+    int made;
+    int fromTemplate;
+  } pairs[] = {
+      {IDC_FACE_NAME, IDC_DEVICE_ID},         {IDC_GET_ID_CODE, IDC_LOGIN},
+      {IDC_ID_CODE_LABEL, IDC_PASSWORD_LABEL}, {IDC_FACE_GROUP, IDC_DEVICE_INFO_GROUP},
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(std::to_string(pair.made) + " beside " + std::to_string(pair.fromTemplate));
+    const auto look = [&](int id) {
+      const DWORD style = static_cast<DWORD>(GetWindowLongA(Item(id), GWL_STYLE));
+      return std::vector<DWORD>{style & ~(WS_VISIBLE | WS_DISABLED),
+                                static_cast<DWORD>(GetWindowLongA(Item(id), GWL_EXSTYLE))};
+    };
+    EXPECT_EQ(look(pair.made), look(pair.fromTemplate));
+  }
+}
+
+TEST_F(DialogWindowTest, TheFocusStartsInThePasswordBoxAndTabFollowsTheLayout) {
+  Open();
+  EXPECT_EQ(GetFocus(), Item(IDC_PASSWORD));
+
+  Click(IDC_MORE);
+  std::vector<int> expected;
+  for (std::size_t i = 0; i < kDialogLayoutCount; ++i) {
+    const HWND item = Item(kDialogLayout[i].id);
+    if ((GetWindowLongA(item, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(item) && IsWindowEnabled(item)) {
+      expected.push_back(kDialogLayout[i].id);
+    }
+  }
+  std::vector<int> order{IDC_PASSWORD};
+  for (HWND item = GetNextDlgTabItem(dialog_, Item(IDC_PASSWORD), FALSE);
+       item != nullptr && item != Item(IDC_PASSWORD) && order.size() <= kDialogLayoutCount;
+       item = GetNextDlgTabItem(dialog_, item, FALSE)) {
+    order.push_back(GetDlgCtrlID(item));
+  }
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(DialogWindowTest, TheToggleShowsThePanelInAWiderDialogAndHidesItAgain) {
+  Open();
+  RECT before{};
+  GetClientRect(dialog_, &before);
+  const RECT login = ClientRectOf(IDC_LOGIN);
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden again");
+    Click(IDC_MORE);
+    EXPECT_EQ(Window().PanelShown(), shown);
+    for (std::size_t i = 0; i < kDialogLayoutCount; ++i) {
+      const ControlLayout& control = kDialogLayout[i];
+      if (control.inPanel) {
+        EXPECT_EQ(IsWindowVisible(Item(control.id)) != FALSE, shown) << control.id;
+      }
+    }
+    RECT client{};
+    GetClientRect(dialog_, &client);
+    EXPECT_EQ(client.right, DialogUnits(0, 0, shown ? kExpandedDialogWidth : kDialogWidth, 0).right);
+    EXPECT_EQ(client.bottom, before.bottom) << "the height stays";
+    const RECT now = ClientRectOf(IDC_LOGIN);
+    EXPECT_TRUE(EqualRect(&now, &login)) << "the template's controls stay where they are";
+  }
+}
+
+// --- Start, language, texts -------------------------------------------------------
+
+TEST_F(DialogWindowTest, StartsInChineseWithOnlyLoginEnabledAndWritesNothing) {
+  const std::string config = ReadFileBytes(configPath_);
+  Open();
+  EXPECT_EQ(TextOf(dialog_), kDialogCaption);
+  const HWND languages = Item(IDC_LANGUAGE);
+  ASSERT_EQ(SendMessageA(languages, CB_GETCOUNT, 0, 0), kLanguageItemCount);
+  for (int i = 0; i < kLanguageItemCount; ++i) {
+    char item[64] = {};
+    SendMessageA(languages, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(item, kLanguageItems[i]);
+  }
+  EXPECT_EQ(SendMessageA(languages, CB_GETCURSEL, 0, 0), 0) << "中文";
+  for (int id : {IDC_LOGIN, IDC_LOGOUT, IDC_TIME_SYNC, IDC_STORAGE_MODE, IDC_GET_INFO, IDC_SET_INFO,
+                 IDC_MODIFY_PASSWORD}) {
+    EXPECT_EQ(IsWindowEnabled(Item(id)) != FALSE, id == IDC_LOGIN) << id;
+  }
+  EXPECT_EQ(lib_.CountOf("ZFY_Devices"), 1);
+  EXPECT_TRUE(ReadFileBytes(configPath_) == config) << "selecting the language at start is no user's choice";
+  EXPECT_TRUE(modals_.empty());
+}
+
+TEST_F(DialogWindowTest, PickingEnglishInTheListRelabelsAndRemembersIt) {
+  Open();
+  const HWND languages = Item(IDC_LANGUAGE);
+  SetFocus(languages);
+  SendMessageA(languages, WM_KEYDOWN, VK_DOWN, 0);  // the next item, as the keyboard picks it
+  Pump();
+  EXPECT_EQ(SendMessageA(languages, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(TextOf(dialog_), "Dorvane Configuration Tool");
+  EXPECT_EQ(Text(IDC_LOGIN), "Log in");
+  EXPECT_EQ(Text(IDC_GET_BATTERY), "Read");
+  char language[8] = {};
+  GetPrivateProfileStringA("language", "language", "", language, sizeof language, configPath_.c_str());
+  EXPECT_STREQ(language, "2");
+
+  // The same language again: nothing to apply or write.
+  const std::string config = ReadFileBytes(configPath_);
+  SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(languages));
+  EXPECT_TRUE(ReadFileBytes(configPath_) == config);
+}
+
+TEST_F(DialogWindowTest, TooLongATextIsCutToWholeCharactersWithTheCaretAtItsEnd) {
+  std::string zhang17;
+  for (int i = 0; i < 17; ++i) zhang17 += "张";  // two bytes each in code page 936
+  const struct {
+    int id;
+    std::string typed;
+    std::string kept;
+    int limit;
+  } cases[] = {
+      {IDC_DEVICE_ID, "12345678", "1234567", 7},
+      {IDC_USER_NAME, zhang17, zhang17.substr(0, 32), 32},
+      {IDC_USER_NO, "12345" + std::string("张"), "12345", 6},  // no half of a character
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    modals_.clear();
+    SetDlgItemTextA(dialog_, c.id, "");
+    Pump();
+    Type(c.id, c.typed);
+    EXPECT_EQ(Text(c.id), c.kept);
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageA(Item(c.id), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const DWORD characters = static_cast<DWORD>(GetWindowTextLengthW(Item(c.id)));
+    EXPECT_EQ(start, characters);
+    EXPECT_EQ(end, characters);
+    ASSERT_EQ(modals_.size(), 1u);
+    EXPECT_EQ(modals_[0].text, "string must not more than " + std::to_string(c.limit) + " strings---");
+    EXPECT_EQ(modals_[0].caption, programName_);
+    EXPECT_EQ(modals_[0].owner, dialog_);
+  }
+}
+
+// --- Messages and the wait cursor --------------------------------------------------
+
+// Stands between the dialog and the fake's login, and notes the cursor.
+struct CursorProbe {
+  static HWND dialog;
+  static bool showing;
+  static bool waitCursorSet;
+  static decltype(LibraryApi::Init_Device) init;
+  static unsigned char InitDevice(const char* password, std::uint16_t* retCode) {
+    showing = DorvaneWindow::FromHandle(dialog)->Cursor().Showing();
+    waitCursorSet = GetCursor() == LoadCursorA(nullptr, IDC_WAIT);
+    return init(password, retCode);
+  }
+};
+HWND CursorProbe::dialog = nullptr;
+bool CursorProbe::showing = false;
+bool CursorProbe::waitCursorSet = false;
+decltype(LibraryApi::Init_Device) CursorProbe::init = nullptr;
+
+TEST_F(DialogWindowTest, MessagesAreBoxesOwnedByTheDialogShownWithoutTheWaitCursor) {
+  CursorProbe::init = api_.Init_Device;
+  api_.Init_Device = &CursorProbe::InitDevice;
+  lib_.init = {false, 2};
+  Open();
+  CursorProbe::dialog = dialog_;
+
+  Click(IDC_LOGIN);  // no password
+  ASSERT_EQ(modals_.size(), 1u);
+  EXPECT_EQ(modals_[0].text, "请先输入设备密码。");
+  EXPECT_EQ(modals_[0].caption, "");
+  EXPECT_EQ(modals_[0].owner, dialog_);
+
+  SetDlgItemTextA(dialog_, IDC_PASSWORD, "123456");
+  Click(IDC_LOGIN);
+  EXPECT_TRUE(CursorProbe::showing) << "while the library works";
+  EXPECT_TRUE(CursorProbe::waitCursorSet);
+  ASSERT_EQ(modals_.size(), 2u);
+  EXPECT_EQ(modals_[1].text, "登录失败，请检查密码和设备连接。");
+  EXPECT_FALSE(modals_[1].waitCursorShowing) << "while the box waits for the user";
+  EXPECT_FALSE(Window().Cursor().Showing()) << "after the handler";
+}
+
+TEST_F(DialogWindowTest, AButtonThatDisablesItselfHandsTheFocusOn) {
+  Open();
+  SetDlgItemTextA(dialog_, IDC_PASSWORD, "123456");
+  SetFocus(Item(IDC_LOGIN));
+  Click(IDC_LOGIN);  // logs in: login is disabled, the commands enabled
+  ASSERT_EQ(modals_.size(), 1u);
+  EXPECT_FALSE(IsWindowEnabled(Item(IDC_LOGIN)));
+  const HWND focus = GetFocus();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_NE(focus, Item(IDC_LOGIN));
+  EXPECT_TRUE(IsWindowEnabled(focus)) << "Tab and the keys keep working";
+}
+
+// --- System menu, about box, minimising --------------------------------------------
+
+TEST_F(DialogWindowTest, TheSystemMenuEndsWithTheAboutItemThatOpensTheAboutBox) {
+  Open();
+  const HMENU menu = GetSystemMenu(dialog_, FALSE);
+  const int count = GetMenuItemCount(menu);
+  ASSERT_GE(count, 2);
+  EXPECT_NE(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+  EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+  char text[128] = {};
+  GetMenuStringA(menu, count - 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, kAboutMenuText);
+
+  SendMessageA(dialog_, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+  ASSERT_EQ(modals_.size(), 1u);
+  EXPECT_EQ(modals_[0].caption, kAboutCaption);
+  EXPECT_EQ(modals_[0].owner, dialog_);
+  EXPECT_THAT(modals_[0].texts, ::testing::Contains(std::string(kAboutText)));
+}
+
+TEST_F(DialogWindowTest, OtherSystemCommandsKeepTheirOrdinaryMeaning) {
+  Open();
+  SendMessageA(dialog_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  Pump();
+  EXPECT_TRUE(IsIconic(dialog_));
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(dialog_, WM_QUERYDRAGICON, 0, 0)), Window().BigIcon());
+  EXPECT_NE(Window().BigIcon(), nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(dialog_, WM_GETICON, ICON_BIG, 0)), Window().BigIcon());
+  EXPECT_NE(SendMessageA(dialog_, WM_GETICON, ICON_SMALL, 0), 0);
+  SendMessageA(dialog_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  Pump();
+  EXPECT_FALSE(IsIconic(dialog_));
+  EXPECT_TRUE(modals_.empty());
+}
+
+// --- The picture dialog ------------------------------------------------------------
+
+TEST_F(DialogWindowTest, ThePictureDialogOffersTheTwoFiltersAndHandsOverThePath) {
+  Open();
+  Click(IDC_MORE);
+  Click(IDC_UPLOAD_PHOTO);  // cancelled
+  ASSERT_EQ(modals_.size(), 1u);
+  EXPECT_EQ(modals_[0].owner, dialog_);
+  EXPECT_THAT(modals_[0].fileTypes, ElementsAre(kPictureFilterName, kAllFilesFilterName));
+  EXPECT_EQ(modals_[0].selectedFileType, 0);
+
+  // A file chosen before the recorder has named a folder.
+  const std::string picture = ProgramPath();
+  fileChoice_ = picture;
+  Click(IDC_UPLOAD_PHOTO);
+  ASSERT_EQ(modals_.size(), 3u);
+  EXPECT_EQ(modals_[2].text, kNoUploadDirText);
+  EXPECT_EQ(modals_[2].caption, programName_);
+  EXPECT_TRUE(lib_.commandLines.empty());
+
+  // The face information names the folder; the same file goes there.
+  for (int id : {IDC_FACE_NAME, IDC_FACE_BIRTHDAY, IDC_FACE_ID_CARD, IDC_FACE_NATIVE_PLACE, IDC_FACE_TELEPHONE,
+                 IDC_FACE_ID_CARD_ADDR, IDC_FACE_LIVE_ADDR, IDC_FACE_EDUCATION}) {
+    SetDlgItemTextA(dialog_, id, "x");
+  }
+  lib_.replies = {std::string("{\"data\":{\"absolute\":\"/sdcard/face\"}}")};
+  Click(IDC_SEND_FACE_INFO);
+  Click(IDC_UPLOAD_PHOTO);
+  const std::string name = picture.substr(picture.find_last_of('\\') + 1);
+  EXPECT_THAT(lib_.commandLines, ElementsAre("push \"" + picture + "\" \"/sdcard/face/" + name + "\""));
+  EXPECT_EQ(modals_.size(), 4u) << "the picture dialog, nothing more";
+}
+
+// --- The end ---------------------------------------------------------------------
+
+TEST_F(DialogWindowTest, EachWayOfEndingTheModalDialogReleasesTheDeviceOnce) {
+  const struct {
+    const char* how;
+    void (*end)(HWND dialog);
+  } ways[] = {
+      {"Enter in the password box",
+       [](HWND dialog) {
+         SetFocus(GetDlgItem(dialog, IDC_PASSWORD));
+         PostMessageA(GetDlgItem(dialog, IDC_PASSWORD), WM_KEYDOWN, VK_RETURN, 0);
+       }},
+      {"Esc",
+       [](HWND dialog) {
+         SetFocus(GetDlgItem(dialog, IDC_PASSWORD));
+         PostMessageA(GetDlgItem(dialog, IDC_PASSWORD), WM_KEYDOWN, VK_ESCAPE, 0);
+       }},
+      {"the close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    lib_.calls.clear();
+    auto* end = way.end;
+    onDialog_ = [end](HWND dialog) { end(dialog); };
+    RunMainDialog(GetModuleHandleA(nullptr), api_);
+    EXPECT_EQ(lib_.CountOf("Release_Device"), 1);
+    EXPECT_FALSE(IsWindow(dialog_));
+    EXPECT_TRUE(modals_.empty());
+  }
+}
+
+}  // namespace
+}  // namespace dorvane::win32::testing

@@ -1,0 +1,220 @@
+// The parts of the Win32 host that need no window: the profile functions on
+// real files, the open-file filter list, the code page's text rule, the
+// program's start and end, the wait cursor's nesting.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/texts.h"
+#include "win32/app.h"
+#include "win32/wait_cursor.h"
+#include "win32/win32_dialog_host.h"
+
+namespace dorvane::win32::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// --- Profile -------------------------------------------------------------------
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char base[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathA(MAX_PATH, base), 0u);
+    char folder[MAX_PATH] = {};
+    ASSERT_NE(GetTempFileNameA(base, "dvt", 0, folder), 0u);
+    DeleteFileA(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder, nullptr));
+    folder_ = folder;
+  }
+  void TearDown() override {
+    DeleteFileA(Ini().c_str());
+    RemoveDirectoryA((folder_ + "\\Config.ini").c_str());
+    RemoveDirectoryA(folder_.c_str());
+  }
+  std::string Ini() const { return folder_ + "\\Config.ini"; }
+  void Write(const std::string& bytes) {
+    std::ofstream out(Ini(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  std::string Contents() const {
+    std::ifstream in(Ini(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string Read(const std::string& section, const std::string& key, const std::string& defaultValue = "dflt") {
+    return host_.ReadProfileValue(section, key, defaultValue, Ini());
+  }
+
+  std::string folder_;
+  Win32DialogHost host_{nullptr, nullptr, nullptr};
+};
+
+TEST_F(ProfileTest, MissingFileSectionOrKeyGivesTheDefault) {
+  EXPECT_EQ(Read("language", "language", "1"), "1");
+  Write("[text]\r\nchinese={}\r\n");
+  EXPECT_EQ(Read("language", "language", "1"), "1");
+  EXPECT_EQ(Read("text", "english", ""), "");
+}
+
+TEST_F(ProfileTest, ReadsNamesWithoutCaseAndKeepsTheBytes) {
+  // Code page 936 bytes, one of them a character whose second byte is a
+  // backslash; a value far longer than the core keeps.
+  const std::string gbk = "{\"window\":\"\xC5\xE4\xD6\xC3\x95\x5C\"}";
+  const std::string longValue(5000, 'v');
+  Write("; comment\r\n[Language]\r\nLANGUAGE = 2 \r\n[text]\r\nchinese=" + gbk + "\r\nenglish=" + longValue +
+        "\r\nquoted=\"  spaced  \"\r\n");
+  EXPECT_EQ(Read("language", "language"), "2");
+  EXPECT_EQ(Read("TEXT", "Chinese"), gbk);
+  EXPECT_EQ(Read("text", "english"), longValue) << "read whole; the core does the cut";
+  EXPECT_EQ(Read("text", "quoted"), "  spaced  ");
+}
+
+TEST_F(ProfileTest, WritingCreatesWhatIsMissingAndKeepsTheRest) {
+  ASSERT_TRUE(host_.WriteProfileValue("language", "language", "2", Ini()));
+  EXPECT_EQ(Read("language", "language"), "2");
+
+  const std::string chinese = "{\"window\":\"\xC5\xE4\xD6\xC3\xB9\xA4\xBE\xDF\"}";
+  Write("; Dorvane\r\n[language]\r\nlanguage=1\r\n\r\n[text]\r\n; Chinese\r\nchinese=" + chinese + "\r\n");
+  ASSERT_TRUE(host_.WriteProfileValue("LANGUAGE", "Language", "2", Ini()));
+  ASSERT_TRUE(host_.WriteProfileValue("other", "key", "v", Ini()));
+  const std::string written = Contents();
+  EXPECT_THAT(written, ::testing::HasSubstr("; Dorvane"));
+  EXPECT_THAT(written, ::testing::HasSubstr("; Chinese"));
+  EXPECT_EQ(written.find("language=1"), std::string::npos) << "replaced, not added";
+  EXPECT_EQ(Read("language", "language"), "2");
+  EXPECT_EQ(Read("text", "chinese"), chinese);
+  EXPECT_EQ(Read("other", "key"), "v");
+}
+
+TEST_F(ProfileTest, WritingWhereNoFileCanBeIsAFailure) {
+  EXPECT_FALSE(host_.WriteProfileValue("language", "language", "2", folder_ + "\\no\\such\\folder\\Config.ini"));
+  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));
+  EXPECT_FALSE(host_.WriteProfileValue("language", "language", "2", Ini()));
+  EXPECT_EQ(Read("language", "language", "1"), "1");
+}
+
+// --- The open-file dialog's filter list -----------------------------------------
+
+TEST(OpenFileFilterTest, DescriptionsAndPatternsEachEndInAZero) {
+  struct Case {
+    const char* what;
+    std::vector<FileFilter> filters;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the picture dialog's",
+       {{kPictureFilterName, {"*.jpg", "*.jpeg", "*.png", "*bmp"}}, {kAllFilesFilterName, {"*.*"}}},
+       std::string(kPictureFilterName) + '\0' + "*.jpg;*.jpeg;*.png;*bmp" + '\0' + kAllFilesFilterName + '\0' + "*.*" +
+           '\0' + '\0'},
+      // An empty description would end the list where it stands.
+      {"no description", {{"", {"*.txt"}}, {"All", {"*.*"}}},
+       std::string("*.txt\0*.txt\0All\0*.*\0\0", 21)},
+      {"no patterns", {{"Any", {}}, {"Blank", {""}}}, std::string("Any\0*.*\0Blank\0*.*\0\0", 19)},
+      {"a zero byte inside", {{std::string("Pic\0tures", 9), {std::string("*.jpg\0*.exe", 11)}}},
+       std::string("Pic\0*.jpg\0\0", 11)},
+      {"no filters", {}, std::string("\0", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(OpenFileFilterString(c.filters), c.expected);
+  }
+}
+
+// --- The ANSI code page ---------------------------------------------------------
+
+TEST(CodePageTest, TheRuleFollowsTheCodePagesCharacterSize) {
+  struct Case {
+    unsigned codePage;
+    unsigned maxCharSize;
+    CodePage expected;
+  };
+  const Case cases[] = {
+      {936, 2, CodePage::kGbk},        {950, 2, CodePage::kGbk},
+      {65001, 4, CodePage::kUtf8},     {1252, 1, CodePage::kSingleByte},
+      {1251, 1, CodePage::kSingleByte},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodePageFor(c.codePage, c.maxCharSize), c.expected) << c.codePage;
+  }
+}
+
+// --- Start and end ----------------------------------------------------------------
+
+struct StepLog {
+  static std::vector<std::string> steps;
+  static bool socketsStart;
+};
+std::vector<std::string> StepLog::steps;
+bool StepLog::socketsStart = true;
+
+ProgramSteps RecordingSteps() {
+  return ProgramSteps{
+      [] { StepLog::steps.push_back("controls"); },
+      [] { StepLog::steps.push_back("restart"); },
+      [] {
+        StepLog::steps.push_back("sockets");
+        return StepLog::socketsStart;
+      },
+      [] { StepLog::steps.push_back("sockets end"); },
+      [] { return std::string("text 103"); },
+      [] { return std::string("Dorvane"); },
+      [](const std::string& text, const std::string& caption) {
+        StepLog::steps.push_back("box " + caption + ": " + text);
+      },
+      [] { StepLog::steps.push_back("dialog"); },
+  };
+}
+
+TEST(RunProgramTest, RunsTheDialogBetweenTheSocketsStartAndEnd) {
+  StepLog::steps.clear();
+  StepLog::socketsStart = true;
+  EXPECT_EQ(RunProgram(RecordingSteps()), 0);
+  EXPECT_THAT(StepLog::steps, ElementsAre("controls", "restart", "sockets", "dialog", "sockets end"));
+}
+
+TEST(RunProgramTest, WithoutSocketsShowsString103AndEndsWithoutTheDialog) {
+  StepLog::steps.clear();
+  StepLog::socketsStart = false;
+  EXPECT_EQ(RunProgram(RecordingSteps()), 1);
+  EXPECT_THAT(StepLog::steps, ElementsAre("controls", "restart", "sockets", "box Dorvane: text 103"));
+}
+
+// --- The wait cursor ------------------------------------------------------------------
+
+TEST(WaitCursorTest, ShowsFromTheOutermostBeginToItsEndExceptWhilePaused) {
+  WaitCursor cursor;
+  EXPECT_FALSE(cursor.Showing());
+  {
+    WaitCursor::Scope outer(&cursor);
+    EXPECT_TRUE(cursor.Showing());
+    {
+      WaitCursor::Scope inner(&cursor);  // a handler run from inside another
+      {
+        WaitCursor::Pause box(&cursor);  // a message box it opened
+        EXPECT_FALSE(cursor.Showing());
+        WaitCursor::Pause nested(&cursor);
+        EXPECT_FALSE(cursor.Showing());
+      }
+      EXPECT_TRUE(cursor.Showing());
+    }
+    EXPECT_TRUE(cursor.Showing()) << "the inner end is not the outer one";
+  }
+  EXPECT_FALSE(cursor.Showing());
+  // Ends and resumes without a begin change nothing.
+  cursor.End();
+  cursor.Resume();
+  cursor.Begin();
+  EXPECT_TRUE(cursor.Showing());
+  cursor.End();
+  EXPECT_FALSE(cursor.Showing());
+}
+
+}  // namespace
+}  // namespace dorvane::win32::testing

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The Windows installer as a user gets it: made by CPack (NSIS) from the
+# build, installed silently under wine, checked file by file, and removed
+# again by its uninstaller. The package is made in a folder of its own, so
+# build-windows/Dorvane-*.exe stays as `cpack -G NSIS` left it.
+#
+#   installer_test.sh BUILD_DIR
+#
+# Run through run_on_display.sh, which provides WINE_RUN and the prefix.
+set -euo pipefail
+
+if [ "$#" -ne 1 ] || [ -z "${WINE_RUN:-}" ]; then
+  echo "usage: run_on_display.sh PREFIX $0 BUILD_DIR" >&2
+  exit 2
+fi
+build="$(realpath "$1")"
+if ! command -v makensis >/dev/null; then
+  echo "installer_test: makensis is missing (package nsis)" >&2
+  exit 1
+fi
+
+work="$(mktemp -d)"
+target='C:\dorvane-installer-test'
+installed="$WINEPREFIX/drive_c/dorvane-installer-test"
+trap 'rm -rf "$work" "$installed"' EXIT
+rm -rf "$installed"
+
+cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; exit 1; }
+installer="$(find "$work" -maxdepth 1 -name 'Dorvane-*-win64.exe' | head -n 1)"
+if [ -z "$installer" ]; then
+  echo "installer_test: cpack made no Dorvane-*-win64.exe" >&2
+  exit 1
+fi
+echo "installer: $(basename "$installer"), $(stat -c %s "$installer") bytes"
+
+failed=0
+check() {
+  if [ "$2" != "$3" ]; then
+    echo "installer_test: $1" >&2
+    diff <(echo "$3") <(echo "$2") >&2 || true
+    failed=1
+  fi
+}
+
+# /D must come last, unquoted.
+"$WINE_RUN" "$WINEPREFIX" "$installer" /S "/D=$target"
+expected="Config.ini
+Dorvane.exe
+Uninstall.exe
+adb/README.txt
+sdk/README.txt
+sdk/include/velkor.h
+sdk/include/velkor_export.h
+sdk/lib/velkor.def
+sdk/lib/velkor.lib
+velkor.dll"
+check "the installed files (expected, then installed)" "$(cd "$installed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" "$expected"
+check "Config.ini is not the build's" "$(cmp -s "$installed/Config.ini" "$build/bin/Config.ini" && echo same)" same
+check "adb\\ holds more than the note" "$(ls -A "$installed/adb")" "README.txt"
+grep -q "adb.exe" "$installed/adb/README.txt" || { echo "installer_test: the adb note names no adb.exe" >&2; failed=1; }
+
+# The uninstaller copies itself away and returns at once: wait for it to
+# have removed everything, itself last.
+"$WINE_RUN" "$WINEPREFIX" "$target\\Uninstall.exe" /S
+for _ in $(seq 60); do
+  [ -z "$(find "$installed" -type f 2>/dev/null)" ] && break
+  sleep 0.5
+done
+check "files the uninstaller left" "$(cd "$installed" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" ""
+
+exit "$failed"

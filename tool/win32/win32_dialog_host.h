@@ -1,0 +1,79 @@
+// The dialog core's host on the Win32 API: the ANSI dialog made from
+// template 102, its controls reached by id, the ANSI message box, open-file
+// dialog and profile functions. Texts pass through unconverted: they are
+// already in the ANSI code page that the "A" functions use.
+#ifndef DORVANE_WIN32_WIN32_DIALOG_HOST_H_
+#define DORVANE_WIN32_WIN32_DIALOG_HOST_H_
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+#include "win32/wait_cursor.h"
+
+namespace dorvane::win32 {
+
+// How texts of an ANSI code page are walked: 65001 as UTF-8, a code page of
+// up to two bytes a character (936 and the other East Asian ones) by the
+// double-byte rule, any other one byte at a time. maxCharSize is
+// CPINFO::MaxCharSize of the code page.
+CodePage CodePageFor(unsigned codePage, unsigned maxCharSize);
+// CodePageFor the computer's ANSI code page.
+CodePage AnsiCodePage();
+
+// The lpstrFilter list of OPENFILENAMEA: each filter's description and its
+// patterns joined by ';', each text followed by a zero byte, and one more zero
+// at the end. A description that is empty shows the patterns instead, one
+// without patterns matches every file ("*.*"); a zero byte inside a text
+// ends it there, since it would end the list early.
+std::string OpenFileFilterString(const std::vector<FileFilter>& filters);
+
+// Where a minimised window draws its icon: centred in the client area,
+// rounding up.
+POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
+
+class Win32DialogHost : public DialogHost {
+ public:
+  // dialog: the main dialog; its about box comes from the resources of
+  // instance. waitCursor (may be null) is put aside while a modal box or
+  // dialog that the host runs is up.
+  Win32DialogHost(HINSTANCE instance, HWND dialog, WaitCursor* waitCursor);
+
+  CodePage TextCodePage() const override;
+  char PathSeparator() const override { return '\\'; }
+
+  void SetCaption(const std::string& text) override;
+  std::string GetItemText(int id) override;
+  void SetItemText(int id, const std::string& text) override;
+  void EnableItem(int id, bool enabled) override;
+  void AddComboItem(int id, const std::string& text) override;
+  void SetComboSelection(int id, int index) override;
+  int GetComboSelection(int id) override;
+  CheckState GetCheck(int id) override;
+  void SetCaretToEnd(int id) override;
+
+  void AppendSystemMenuItem(unsigned commandId, const std::string& text) override;
+  void ShowAboutBox() override;
+
+  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+  std::optional<std::string> OpenFileDialog(const std::vector<FileFilter>& filters) override;
+
+  std::string ProgramPath() override;
+  std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
+                               const std::string& path) override;
+  bool WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,
+                         const std::string& path) override;
+
+ private:
+  HINSTANCE instance_;
+  HWND dialog_;
+  WaitCursor* waitCursor_;
+  CodePage codePage_;
+};
+
+}  // namespace dorvane::win32
+
+#endif  // DORVANE_WIN32_WIN32_DIALOG_HOST_H_
