@@ -575,13 +575,7 @@ void AdbDevice::Accept() {
     asio::error_code ignored;
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     auto connection = std::make_shared<AdbConnection>(std::move(socket), *this);
-    connections_.erase(
-        std::remove_if(connections_.begin(), connections_.end(),
-                       [](const std::weak_ptr<AdbConnection>& c) {
-                         return c.expired();
-                       }),
-        connections_.end());
-    connections_.push_back(connection);
+    connections_.Add(connection);
     connection->Start();
     Accept();
   });
@@ -593,10 +587,7 @@ void AdbDevice::Stop() {
   asio::error_code ignored;
   retry_timer_.cancel();
   acceptor_.close(ignored);
-  for (auto& weak : connections_) {
-    if (auto connection = weak.lock()) connection->Close();
-  }
-  connections_.clear();
+  connections_.CloseAll();
 }
 
 }  // namespace recsim

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "live_connections.h"
+
 #include "adb_message.h"
 #include "command_service.h"
 
@@ -73,7 +75,7 @@ class AdbDevice {
   const std::string banner_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer retry_timer_;
-  std::vector<std::weak_ptr<AdbConnection>> connections_;
+  LiveConnections<AdbConnection> connections_;
   bool service_enabled_;
   bool stopped_ = false;
 };

@@ -266,14 +266,7 @@ void Server::Accept() {
       socket.set_option(asio::ip::tcp::no_delay(true), ignored);
       auto connection = std::make_shared<Connection>(
           std::move(socket), service_.OpenSession(), options_.unterminated_ms);
-      // Forget connections that have ended.
-      connections_.erase(
-          std::remove_if(connections_.begin(), connections_.end(),
-                         [](const std::weak_ptr<Connection>& c) {
-                           return c.expired();
-                         }),
-          connections_.end());
-      connections_.push_back(connection);
+      connections_.Add(connection);
       connection->Start();
     }
     Accept();
@@ -286,10 +279,7 @@ void Server::Stop() {
   asio::error_code ignored;
   trigger_timer_.cancel();
   acceptor_.close(ignored);
-  for (auto& weak : connections_) {
-    if (auto connection = weak.lock()) connection->Close();
-  }
-  connections_.clear();
+  connections_.CloseAll();
 }
 
 }  // namespace recsim

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "live_connections.h"
+
 #include "command_service.h"
 
 namespace recsim {
@@ -50,7 +52,7 @@ class Server {
   asio::steady_timer trigger_timer_;
   ListeningHandler on_listening_;
   ErrorHandler on_error_;
-  std::vector<std::weak_ptr<Connection>> connections_;
+  LiveConnections<Connection> connections_;
   bool stopped_ = false;
 };
 
