@@ -9,7 +9,7 @@ namespace velkor {
 
 ExchangeResult Exchange(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
   ExchangeResult result;
-  std::string request = BuildRequest(method, NextSequenceNumber(platform::UtcSeconds()), data);
+  std::string request = BuildRequest(method, NextSequenceNumber(link.env().UtcSeconds()), data);
   if (link.Send(request.data(), static_cast<int>(request.size())) <= 0) {
     result.status = ExchangeStatus::kNotSent;
     return result;
