@@ -10,15 +10,6 @@
 
 namespace velkor::platform::testing {
 
-PeerConnection& PeerConnection::operator=(PeerConnection&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 bool PeerConnection::Send(const std::string& bytes) {
   return ::send(static_cast<int>(handle_), bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
          static_cast<ssize_t>(bytes.size());

@@ -26,15 +26,6 @@ std::intptr_t Handle(SOCKET s) { return s == INVALID_SOCKET ? -1 : static_cast<s
 
 }  // namespace
 
-PeerConnection& PeerConnection::operator=(PeerConnection&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 bool PeerConnection::Send(const std::string& bytes) {
   return ::send(Of(handle_), bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
 }
