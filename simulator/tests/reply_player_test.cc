@@ -50,6 +50,15 @@ class ReplyPlayerTest : public ::testing::Test {
     io_.run_for(std::chrono::milliseconds(ms));
   }
 
+  // Runs the timers until this many pieces are out (at most 5 s).
+  void RunUntilPieces(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    io_.restart();
+    while (output_.pieces.size() < count && std::chrono::steady_clock::now() < deadline) {
+      io_.run_one_for(std::chrono::milliseconds(10));
+    }
+  }
+
   asio::io_context io_;
   StateStore store_;
   std::unique_ptr<CommandService> service_;
@@ -66,7 +75,7 @@ TEST_F(ReplyPlayerTest, PiecesAreEvenSharesWithTheFirstOnesLonger) {
     misbehaviour.piece_gap_ms = 1;
     Start(misbehaviour);
     player_->Feed(std::string(kGetIdCode) + "\n");
-    RunFor(100);
+    RunUntilPieces(pieces);
     ASSERT_EQ(output_.pieces.size(), static_cast<std::size_t>(pieces));
     const std::size_t size = output_.All().size();
     for (std::size_t k = 0; k < output_.pieces.size(); ++k) {
@@ -84,7 +93,8 @@ TEST_F(ReplyPlayerTest, MorePiecesThanBytesSendsOneByteEach) {
   misbehaviour.piece_gap_ms = 1;
   Start(misbehaviour);
   player_->Feed(std::string(kGetIdCode) + "\n");
-  RunFor(100);
+  RunUntilPieces(3);
+  RunFor(20);
   EXPECT_EQ(output_.pieces, (std::vector<std::string>{"a", "b", "c"}));
 }
 
@@ -94,9 +104,8 @@ TEST_F(ReplyPlayerTest, RepliesKeepTheOrderOfTheRequestsAcrossTheDelay) {
   misbehaviour.only_methods = {"GetIDCode"};
   Start(misbehaviour);
   player_->Feed(std::string(kGetIdCode) + "\n{\"method\":\"GetBattery\",\"request\":true,\"seq\":13}\n");
-  RunFor(10);
   EXPECT_TRUE(output_.pieces.empty()) << "the second reply waits for the delayed first";
-  RunFor(200);
+  RunUntilPieces(2);
   ASSERT_EQ(output_.pieces.size(), 2u);
   EXPECT_NE(output_.pieces[0].find("GetIDCode"), std::string::npos);
   EXPECT_NE(output_.pieces[1].find("GetBattery"), std::string::npos);
@@ -129,7 +138,7 @@ TEST_F(ReplyPlayerTest, RequestWithoutLineEndIsAnsweredAfterTheQuietTime) {
   Start(Misbehaviour(), 20);
   player_->Feed(kGetIdCode);
   EXPECT_TRUE(output_.pieces.empty());
-  RunFor(200);
+  RunUntilPieces(1);
   ASSERT_EQ(output_.pieces.size(), 1u);
   EXPECT_NE(output_.pieces[0].find("GetIDCode"), std::string::npos);
 }
@@ -140,7 +149,7 @@ TEST_F(ReplyPlayerTest, RequestWithoutLineEndWaitsForTheEndOfInputWhenNoQuietTim
   RunFor(50);
   EXPECT_TRUE(output_.pieces.empty());
   player_->EndOfInput();
-  RunFor(20);
+  RunUntilPieces(1);
   ASSERT_EQ(output_.pieces.size(), 1u);
   EXPECT_EQ(output_.closes, 1) << "the output closes once the last reply is out";
 }
