@@ -1,36 +1,35 @@
 #include "server.h"
 
-#include <algorithm>
 #include <array>
 #include <chrono>
-#include <deque>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <string>
+
+#include "reply_player.h"
 
 namespace recsim {
 
-// One accepted connection. Reads continuously; replies go out one after the
-// other in the order of the requests, each after its planned delay, in its
-// planned pieces.
-class Connection : public std::enable_shared_from_this<Connection> {
+// One accepted connection. Reads continuously; its reply player sends the
+// replies, each piece in one send call (another follows only for what the
+// kernel did not take).
+class Connection : public std::enable_shared_from_this<Connection>,
+                   private ReplyOutput {
  public:
   Connection(asio::ip::tcp::socket socket,
              std::unique_ptr<CommandService::Session> session,
              int unterminated_ms)
       : socket_(std::move(socket)),
-        session_(std::move(session)),
-        reply_timer_(socket_.get_executor()),
-        idle_timer_(socket_.get_executor()),
-        unterminated_ms_(unterminated_ms) {}
+        player_(socket_.get_executor(), std::move(session), unterminated_ms,
+                *this) {}
 
   void Start() { Read(); }
 
   void Close() {
     if (closed_) return;
     closed_ = true;
-    queue_.clear();
-    reply_timer_.cancel();
-    idle_timer_.cancel();
+    player_.Stop();
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -49,100 +48,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void OnRead(const asio::error_code& ec, std::size_t n) {
     if (closed_) return;
     if (ec) {
-      if (ec != asio::error::eof) {
+      if (ec == asio::error::eof) {
+        player_.EndOfInput();
+      } else {
         Close();
-        return;
       }
-      // The peer will send nothing more: answer a request that waits
-      // without its line end, then close once every reply is out.
-      read_done_ = true;
-      idle_timer_.cancel();
-      Enqueue(session_->TakeUnterminated());
-      Pump();
       return;
     }
-    Enqueue(session_->Feed(std::string_view(buffer_.data(), n)));
-    ++generation_;
-    if (unterminated_ms_ > 0 && session_->WaitingUnterminated()) ArmIdle();
     Read();
-    Pump();
+    player_.Feed(std::string_view(buffer_.data(), n));
   }
 
-  void ArmIdle() {
-    auto self = shared_from_this();
-    const std::uint64_t generation = generation_;
-    idle_timer_.expires_after(std::chrono::milliseconds(unterminated_ms_));
-    idle_timer_.async_wait([this, self, generation](const asio::error_code& ec) {
-      if (ec || closed_ || generation != generation_) return;
-      Enqueue(session_->TakeUnterminated());
-      Pump();
-    });
-  }
-
-  void Enqueue(std::vector<ReplyPlan> plans) {
-    for (ReplyPlan& plan : plans) queue_.push_back(std::move(plan));
-  }
-
-  // Starts the next reply unless one is under way.
-  void Pump() {
-    if (closed_ || busy_) return;
-    if (queue_.empty()) {
-      if (read_done_) Close();
-      return;
-    }
-    busy_ = true;
-    current_ = std::move(queue_.front());
-    queue_.pop_front();
-    if (current_.delay_ms > 0) {
-      auto self = shared_from_this();
-      reply_timer_.expires_after(std::chrono::milliseconds(current_.delay_ms));
-      reply_timer_.async_wait([this, self](const asio::error_code& ec) {
-        if (!ec && !closed_) Act();
-      });
-    } else {
-      Act();
-    }
-  }
-
-  void Act() {
-    switch (current_.action) {
-      case ReplyPlan::Action::kNothing:
-        Done();
-        return;
-      case ReplyPlan::Action::kClose:
-        Close();
-        return;
-      case ReplyPlan::Action::kSend:
-        break;
-    }
-    const std::size_t size = current_.bytes.size();
-    pieces_ = static_cast<std::size_t>(std::max(1, current_.pieces));
-    if (pieces_ > size) pieces_ = std::max<std::size_t>(1, size);
-    piece_ = 0;
+  void SendPiece(std::string piece, std::function<void()> sent) override {
+    piece_ = std::move(piece);
     offset_ = 0;
-    if (size == 0) {
-      Done();
-      return;
-    }
-    StartPiece();
-  }
-
-  // Piece k covers an even share of the bytes; the first ones take one byte
-  // more when the size does not divide.
-  void StartPiece() {
-    const std::size_t size = current_.bytes.size();
-    const std::size_t base = size / pieces_;
-    const std::size_t extra = size % pieces_;
-    piece_end_ = offset_ + base + (piece_ < extra ? 1 : 0);
+    sent_ = std::move(sent);
     Write();
   }
 
-  // One send call for the piece; only if the kernel takes part of it does
-  // another follow for the rest.
   void Write() {
     auto self = shared_from_this();
     socket_.async_write_some(
-        asio::buffer(current_.bytes.data() + offset_, piece_end_ - offset_),
+        asio::buffer(piece_.data() + offset_, piece_.size() - offset_),
         [this, self](const asio::error_code& ec, std::size_t n) {
           if (closed_) return;
           if (ec) {
@@ -150,41 +77,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
             return;
           }
           offset_ += n;
-          if (offset_ < piece_end_) {
+          if (offset_ < piece_.size()) {
             Write();
             return;
           }
-          if (++piece_ >= pieces_) {
-            Done();
-            return;
-          }
-          reply_timer_.expires_after(std::chrono::milliseconds(current_.gap_ms));
-          reply_timer_.async_wait([this, self](const asio::error_code& wait_ec) {
-            if (!wait_ec && !closed_) StartPiece();
-          });
+          std::function<void()> sent = std::move(sent_);
+          sent();
         });
   }
 
-  void Done() {
-    busy_ = false;
-    Pump();
-  }
+  void CloseOutput() override { Close(); }
+  std::shared_ptr<void> KeepAlive() override { return shared_from_this(); }
 
   asio::ip::tcp::socket socket_;
-  std::unique_ptr<CommandService::Session> session_;
-  asio::steady_timer reply_timer_;
-  asio::steady_timer idle_timer_;
-  const int unterminated_ms_;
+  ReplyPlayer player_;
   std::array<char, 4096> buffer_{};
-  std::deque<ReplyPlan> queue_;
-  ReplyPlan current_;
-  std::size_t pieces_ = 1;
-  std::size_t piece_ = 0;
+  std::string piece_;  // being sent
   std::size_t offset_ = 0;
-  std::size_t piece_end_ = 0;
-  std::uint64_t generation_ = 0;
-  bool busy_ = false;
-  bool read_done_ = false;
+  std::function<void()> sent_;
   bool closed_ = false;
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "adb_message.h"
-#include "sim_process.h"
+#include "sim_client.h"
 #include "temp_dir.h"
 
 namespace recsim {
@@ -109,7 +109,7 @@ class AdbEndpointTest : public ::testing::Test {
   void Start(std::vector<std::string> options) {
     options.insert(options.end(), {"--port", "0", "--adb-port", "0", "--stats",
                                    dir_.File("stats.json")});
-    sim_ = std::make_unique<SimProcess>(options);
+    sim_ = std::make_unique<SimProcess>(options, false);
     ASSERT_TRUE(sim_->WaitAdbDevice());
   }
 
@@ -122,7 +122,7 @@ class AdbEndpointTest : public ::testing::Test {
 TEST_F(AdbEndpointTest, AnswersConnectWithItsBannerAndNothingBefore) {
   Start({});
   RawHost host;
-  ASSERT_TRUE(host.Connect(sim_->adb_port()));
+  ASSERT_TRUE(host.Connect(sim_->adbPort()));
   // Anything before CNXN is not looked at.
   host.Send({adb::kOpen, 1, 0, std::string("shell:echo early\0", 17)});
   const std::optional<adb::Message> reply = host.Handshake();
@@ -145,7 +145,7 @@ TEST_F(AdbEndpointTest, AnswersConnectWithItsBannerAndNothingBefore) {
 TEST_F(AdbEndpointTest, OpenIsAcceptedOnlyForServedServices) {
   Start({});
   RawHost host;
-  ASSERT_TRUE(host.Connect(sim_->adb_port()));
+  ASSERT_TRUE(host.Connect(sim_->adbPort()));
   ASSERT_TRUE(host.Handshake());
 
   struct OpenCase {
@@ -203,7 +203,7 @@ TEST_F(AdbEndpointTest, LongReplyInPiecesWaitsForEachOkay) {
   Start({"--service-enabled", "--pad-to", "10000", "--reply-pieces", "2",
          "--piece-gap", "0", "--only-method", "GetIDCode"});
   RawHost host;
-  ASSERT_TRUE(host.Connect(sim_->adb_port()));
+  ASSERT_TRUE(host.Connect(sim_->adbPort()));
   ASSERT_TRUE(host.Handshake());
   host.Send({adb::kOpen, 7, 0, std::string("tcp:9000\0", 9)});
   const std::optional<adb::Message> opened = host.Receive();
@@ -247,7 +247,7 @@ TEST_F(AdbEndpointTest, LongReplyInPiecesWaitsForEachOkay) {
 TEST_F(AdbEndpointTest, RequestWithoutLineEndIsAnsweredAfterQuietTime) {
   Start({"--service-enabled", "--unterminated-ms", "300"});
   RawHost host;
-  ASSERT_TRUE(host.Connect(sim_->adb_port()));
+  ASSERT_TRUE(host.Connect(sim_->adbPort()));
   ASSERT_TRUE(host.Handshake());
   host.Send({adb::kOpen, 9, 0, std::string("tcp:9000\0", 9)});
   const std::optional<adb::Message> opened = host.Receive();
@@ -290,7 +290,7 @@ TEST_F(AdbEndpointTest, TransportChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RawHost host;
-    ASSERT_TRUE(host.Connect(sim_->adb_port()));
+    ASSERT_TRUE(host.Connect(sim_->adbPort()));
     ASSERT_TRUE(host.Handshake(c.version));
     host.SendBytes(c.bytes);
     const std::optional<adb::Message> reply = host.Receive();

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "file_util.h"
-#include "sim_process.h"
+#include "sim_client.h"
 #include "temp_dir.h"
 
 namespace recsim {
@@ -157,7 +157,7 @@ class RealAdbTest : public ::testing::Test {
 
   // A simulator with the options (its adb port among them).
   SimProcess& StartSim(std::vector<std::string> options) {
-    sims_.push_back(std::make_unique<SimProcess>(options));
+    sims_.push_back(std::make_unique<SimProcess>(options, false));
     SimProcess& sim = *sims_.back();
     EXPECT_TRUE(sim.WaitAdbDevice()) << "the simulator did not start";
     return sim;
@@ -328,7 +328,7 @@ TEST_F(RealAdbTest, InteractiveShellRunsLinesUntilExit) {
 }
 
 TEST_F(RealAdbTest, PushStoresTheFileUnderTheStorage) {
-  const fs::path storage = dir_.path() / "storage";
+  const fs::path storage = dir_.root() / "storage";
   const std::string stats = dir_.File("stats.json");
   const std::string serial = ConnectSim(
       {"--no-tcp", "--service-enabled", "--storage", storage.string(), "--stats", stats});
@@ -338,7 +338,7 @@ TEST_F(RealAdbTest, PushStoresTheFileUnderTheStorage) {
   std::string content(300000, '\0');
   std::mt19937 random(7);
   for (char& c : content) c = static_cast<char>(random());
-  const fs::path local = dir_.path() / "local files" / "photo of me.bin";
+  const fs::path local = dir_.root() / "local files" / "photo of me.bin";
   fs::create_directories(local.parent_path());
   std::ofstream(local, std::ios::binary) << content;
 
@@ -377,7 +377,7 @@ TEST_F(RealAdbTest, PushStoresTheFileUnderTheStorage) {
       Adb({"-s", serial, "push", local.string(), "/sdcard/../../escaped.bin"});
   EXPECT_NE(refused.exit_code, 0);
   EXPECT_NE(refused.output.find("'..' in path"), std::string::npos) << refused.output;
-  EXPECT_FALSE(fs::exists(dir_.path() / "escaped.bin"));
+  EXPECT_FALSE(fs::exists(dir_.root() / "escaped.bin"));
 
   const Json::Value counted = ReadStats(stats);
   EXPECT_EQ(counted["adb_pushes"], 3);

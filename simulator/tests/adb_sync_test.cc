@@ -169,9 +169,9 @@ class SyncSessionTest : public ::testing::Test {
     return found;
   }
 
-  testing::TempDir dir_;
-  fs::path root_ = dir_.path() / "storage";
-  fs::path outside_ = dir_.path() / "outside";
+  velkor::testing::TempDir dir_;
+  fs::path root_ = dir_.root() / "storage";
+  fs::path outside_ = dir_.root() / "outside";
   std::unique_ptr<SyncSession> session_;
   std::string out_;
   std::vector<fs::path> pushed_;
@@ -282,7 +282,7 @@ TEST_P(SyncRefusedSendTest, FailsAtDone) {
   EXPECT_EQ(failed_.size(), 1u);
   EXPECT_TRUE(pushed_.empty());
   EXPECT_TRUE(fs::is_empty(outside_));
-  EXPECT_FALSE(fs::exists(dir_.path() / "escaped.bin"));
+  EXPECT_FALSE(fs::exists(dir_.root() / "escaped.bin"));
   EXPECT_TRUE(LeftOvers().empty());
 }
 

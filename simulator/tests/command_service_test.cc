@@ -42,7 +42,7 @@ class CommandServiceTest : public ::testing::Test {
  protected:
   void StartService(Misbehaviour misbehaviour = {}) {
     ServiceOptions options;
-    options.storage_dir = (dir_.path() / "storage").string();
+    options.storage_dir = (dir_.root() / "storage").string();
     std::filesystem::create_directory(options.storage_dir);
     options.log_path = dir_.File("received.log");
     options.stats_path = dir_.File("stats.json");
@@ -53,7 +53,7 @@ class CommandServiceTest : public ::testing::Test {
     session_ = service_->OpenSession();
   }
 
-  testing::TempDir dir_;
+  velkor::testing::TempDir dir_;
   std::unique_ptr<StateStore> store_ = std::make_unique<StateStore>();
   std::unique_ptr<CommandService> service_;
   std::unique_ptr<CommandService::Session> session_;
@@ -168,7 +168,7 @@ TEST_F(CommandServiceTest, ToolRequestLinesAreAccepted) {
   const Json::Value reply = ReplyOf(plans[0]);
   EXPECT_EQ(reply["errCode"], 200) << reply["msg"];
   EXPECT_EQ(reply["data"]["absolute"].asString(),
-            (dir_.path() / "storage" / "11010119900101123X").string());
+            (dir_.root() / "storage" / "11010119900101123X").string());
 }
 
 TEST_F(CommandServiceTest, PasswordChangeMembersOutsideDataAreRefused) {
@@ -195,7 +195,7 @@ TEST_F(CommandServiceTest, ObjectWithoutLineEndIsAnsweredWhenTaken) {
 }
 
 TEST_F(CommandServiceTest, FailedStateWriteIsReportedAndChangesNothing) {
-  const std::filesystem::path sub = dir_.path() / "state";
+  const std::filesystem::path sub = dir_.root() / "state";
   std::filesystem::create_directory(sub);
   std::string error;
   store_ = StateStore::Open((sub / "state.json").string(), RecorderState(), &error);

@@ -65,15 +65,15 @@ TEST(IsSafeDirNameTest, RefusesPathTricks) {
 
 class CreatePersonDirTest : public ::testing::Test {
  protected:
-  testing::TempDir root_;
-  testing::TempDir outside_;
+  velkor::testing::TempDir root_;
+  velkor::testing::TempDir outside_;
 };
 
 TEST_F(CreatePersonDirTest, CreatesOnceInsideRoot) {
   fs::path dir;
   std::string error;
   ASSERT_TRUE(CreatePersonDir(root_.path(), "abc", &dir, &error)) << error;
-  EXPECT_EQ(dir, root_.path() / "abc");
+  EXPECT_EQ(dir, root_.root() / "abc");
   EXPECT_TRUE(fs::is_directory(dir));
   fs::path again;
   ASSERT_TRUE(CreatePersonDir(root_.path(), "abc", &again, &error)) << error;
@@ -90,8 +90,8 @@ TEST_F(CreatePersonDirTest, RefusesUnsafeNames) {
 }
 
 TEST_F(CreatePersonDirTest, DoesNotFollowALinkOutOfRoot) {
-  fs::create_directory_symlink(outside_.path(), root_.path() / "evil");
-  std::ofstream(root_.path() / "file").put('x');
+  fs::create_directory_symlink(outside_.path(), root_.root() / "evil");
+  std::ofstream(root_.root() / "file").put('x');
   for (const char* name : {"evil", "file"}) {
     fs::path dir;
     std::string error;

@@ -44,9 +44,9 @@ class MethodsTest : public ::testing::Test {
     return r;
   }
 
-  testing::TempDir storage_;
+  velkor::testing::TempDir storage_;
   RecorderState state_ = SampleState();
-  MethodContext context_{storage_.path().string(), nullptr};
+  MethodContext context_{storage_.path(), nullptr};
 };
 
 // Every method that carries "password", with a request that is otherwise
@@ -302,7 +302,7 @@ TEST_F(MethodsTest, FaceInfoCreatesThePersonsDirectoryInStorage) {
   EXPECT_FALSE(r.new_state);
   const std::filesystem::path dir = r.data["absolute"].asString();
   EXPECT_TRUE(dir.is_absolute());
-  EXPECT_EQ(dir, storage_.path() / "11010119900101123X");
+  EXPECT_EQ(dir, storage_.root() / "11010119900101123X");
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 
   std::ifstream info(dir / "face_info.json");
@@ -353,7 +353,7 @@ TEST_F(MethodsTest, FaceInfoNeverLeavesStorage) {
     const MethodResult r = HandleMethod("FaceInfo", data, state_, context_);
     ASSERT_EQ(r.err_code, kOk) << r.msg;
     const std::filesystem::path dir = r.data["absolute"].asString();
-    EXPECT_EQ(dir.parent_path(), storage_.path());
+    EXPECT_EQ(dir.parent_path(), storage_.root());
     EXPECT_TRUE(std::filesystem::is_directory(dir));
   }
 }

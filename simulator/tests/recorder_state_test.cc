@@ -26,7 +26,7 @@ void WriteText(const std::string& path, const std::string& text) {
 
 class StateFileTest : public ::testing::Test {
  protected:
-  testing::TempDir dir_;
+  velkor::testing::TempDir dir_;
   std::string path_ = dir_.File("state.json");
 };
 
@@ -106,7 +106,7 @@ TEST_F(StateFileTest, BadFileIsRefusedAndLeftAlone) {
 }
 
 TEST_F(StateFileTest, FailedWriteKeepsTheOldState) {
-  const fs::path sub = dir_.path() / "sub";
+  const fs::path sub = dir_.root() / "sub";
   fs::create_directory(sub);
   std::string error;
   auto store = StateStore::Open((sub / "state.json").string(), RecorderState(),

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "file_util.h"
-#include "sim_process.h"
+#include "sim_client.h"
 #include "temp_dir.h"
 
 namespace recsim {
@@ -28,8 +28,7 @@ TEST(ProcessTest, LoginWrongPasswordAndCountedHeartbeat) {
   testing::TempDir dir;
   SimProcess sim({"--port", "0", "--password", "246810", "--stats",
                   dir.File("stats.json"), "--log", dir.File("received.log")});
-  ASSERT_TRUE(sim.started());
-  ASSERT_TRUE(sim.WaitListening());
+  ASSERT_TRUE(sim.WaitUntilListening());
 
   Client client;
   ASSERT_EQ(client.Connect(sim.port()), 0);
@@ -75,7 +74,7 @@ TEST(ProcessTest, RestartOnTheSamePortKeepsWhatWasWritten) {
   int port = 0;
   {
     SimProcess sim({"--port", "0", "--state", state});
-    ASSERT_TRUE(sim.WaitListening());
+    ASSERT_TRUE(sim.WaitUntilListening());
     port = sim.port();
     Client client;
     ASSERT_EQ(client.Connect(port), 0);
@@ -92,7 +91,7 @@ TEST(ProcessTest, RestartOnTheSamePortKeepsWhatWasWritten) {
   }
 
   SimProcess again({"--port", std::to_string(port), "--state", state});
-  ASSERT_TRUE(again.WaitListening()) << "port " << port << " not reusable at once";
+  ASSERT_TRUE(again.WaitUntilListening()) << "port " << port << " not reusable at once";
   EXPECT_EQ(again.port(), port);
   Client client;
   ASSERT_EQ(client.Connect(port), 0);
@@ -111,15 +110,14 @@ TEST(ProcessTest, ListensOnlyOnceTheTriggerFileExists) {
   testing::TempDir dir;
   const int port = FreePort();
   const std::string trigger = dir.File("go");
-  SimProcess sim({"--port", std::to_string(port), "--listen-trigger", trigger});
-  ASSERT_TRUE(sim.started());
+  SimProcess sim({"--port", std::to_string(port), "--listen-trigger", trigger}, false);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   {
     Client early;
     EXPECT_EQ(early.Connect(port), ECONNREFUSED);
   }
   std::ofstream(trigger).put('1');
-  ASSERT_TRUE(sim.WaitListening());
+  ASSERT_TRUE(sim.WaitUntilListening());
   Client client;
   ASSERT_EQ(client.Connect(port), 0);
   client.Send(Request("Init_Device", R"({"IDCode":"123456"})", 1));
@@ -131,7 +129,7 @@ TEST(ProcessTest, ListensOnlyOnceTheTriggerFileExists) {
 TEST(ProcessTest, DelayedReplyInPiecesHoldsUpOnlyItsOwnConnection) {
   SimProcess sim({"--port", "0", "--reply-delay", "600", "--reply-pieces", "3",
                   "--piece-gap", "150", "--only-method", "GetIDCode"});
-  ASSERT_TRUE(sim.WaitListening());
+  ASSERT_TRUE(sim.WaitUntilListening());
 
   Client slow;
   ASSERT_EQ(slow.Connect(sim.port()), 0);
@@ -175,7 +173,7 @@ TEST(ProcessTest, DelayedReplyInPiecesHoldsUpOnlyItsOwnConnection) {
 
 TEST(ProcessTest, CloseInsteadOfReplying) {
   SimProcess sim({"--port", "0", "--close-instead", "--only-method", "SetMSDC"});
-  ASSERT_TRUE(sim.WaitListening());
+  ASSERT_TRUE(sim.WaitUntilListening());
   Client client;
   ASSERT_EQ(client.Connect(sim.port()), 0);
   client.Send(Request("Init_Device", R"({"IDCode":"123456"})", 1));

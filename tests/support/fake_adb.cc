@@ -1,6 +1,6 @@
-// A stand-in for the bridge tool, installed as adb/adb beside the test
-// programs. It records how it was called and can play the part of a
-// forwarding that takes a moment to come up. Set by environment:
+// The stand-in for the bridge tool, installed as adb/adb (adb.exe) beside
+// the test programs. It records how it was called and plays the parts the
+// tests set by environment:
 //   FAKE_ADB_LOG             append "cwd<TAB>arguments joined by blanks<TAB>arguments as JSON" per call
 //   FAKE_ADB_SLEEP_MS        pause before ending
 //   FAKE_ADB_FORWARD_TRIGGER on "forward tcp:8888 ...": create this file, then
@@ -8,31 +8,26 @@
 //   FAKE_ADB_DEVICES         what "devices" prints on standard output
 //   FAKE_ADB_OFFLINE_UNTIL   fail "shell" and "forward" (not removals) with
 //                            "error: device offline" until this file exists
+//   FAKE_ADB_PUSH=copy       carry out "push FILE TARGET" by copying the file
+//                            to TARGET on this machine (a folder of the
+//                            simulator's storage), as adb reports it
 //   FAKE_ADB_EXIT            exit status (default 0)
-#if defined(_WIN32)
-// adb.exe: the same stand-in built for Windows.
-#include <winsock2.h>
-#include <windows.h>
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fake_adb_system.h"
+
+namespace velkor::fake_adb {
 namespace {
+
+constexpr int kForwardedPort = 8888;
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -52,12 +47,6 @@ std::string JsonString(const std::string& text) {
 }
 
 void AppendLog(const char* path, const std::vector<std::string>& args) {
-  char cwd[4096] = "";
-#if defined(_WIN32)
-  if (::GetCurrentDirectoryA(sizeof cwd, cwd) >= sizeof cwd) cwd[0] = '\0';
-#else
-  if (::getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
-#endif
   std::string joined, json = "[";
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) {
@@ -68,58 +57,30 @@ void AppendLog(const char* path, const std::vector<std::string>& args) {
     json += JsonString(args[i]);
   }
   json += "]";
-  std::string line = std::string(cwd) + "\t" + joined + "\t" + json + "\n";
-#if defined(_WIN32)
-  // Append-only access: every write lands whole at the end, as with O_APPEND.
-  HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);  // one write
-  ::CloseHandle(file);
-#else
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (fd < 0) return;
-  ssize_t ignored = ::write(fd, line.data(), line.size());  // one write: calls never interleave
-  (void)ignored;
-  ::close(fd);
-#endif
-}
-
-bool LocalPortAccepts() {
-#if defined(_WIN32)
-  WSADATA data;
-  if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-  SOCKET fd = ::socket(AF_INET, SOCK_STREAM, 0);
-#else
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-#endif
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(8888);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-#if defined(_WIN32)
-  ::closesocket(fd);
-  ::WSACleanup();
-#else
-  ::close(fd);
-#endif
-  return ok;
+  AppendWhole(path, CurrentDirectory() + "\t" + joined + "\t" + json + "\n");
 }
 
 void BringUpForwarding(const char* trigger) {
   std::ofstream(trigger).put('\n');
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!LocalPortAccepts() && std::chrono::steady_clock::now() < deadline) {
+  while (!LoopbackPortAccepts(kForwardedPort) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
-}  // namespace
+// "push FILE TARGET" done on this machine; the exit status.
+int CopyPushedFile(const std::string& file, const std::string& target) {
+  std::error_code error;
+  std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) {
+    std::fprintf(stderr, "adb: error: %s\n", error.message().c_str());
+    return 1;
+  }
+  std::printf("%s: 1 file pushed.\n", file.c_str());
+  return 0;
+}
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
   if (const char* log = std::getenv("FAKE_ADB_LOG")) AppendLog(log, args);
 
   bool isForward = false;
@@ -129,7 +90,7 @@ int main(int argc, char** argv) {
   bool needsDevice = isForward;
   for (const auto& arg : args) needsDevice = needsDevice || arg == "shell";
   const char* offlineUntil = std::getenv("FAKE_ADB_OFFLINE_UNTIL");
-  if (needsDevice && offlineUntil != nullptr && ::access(offlineUntil, F_OK) != 0) {
+  if (needsDevice && offlineUntil != nullptr && !FileExists(offlineUntil)) {
     std::fputs("error: device offline\n", stderr);
     return 1;
   }
@@ -139,11 +100,15 @@ int main(int argc, char** argv) {
 
   const char* devices = std::getenv("FAKE_ADB_DEVICES");
   if (devices != nullptr && args.size() == 1 && args[0] == "devices") {
-#if defined(_WIN32)
-    ::_setmode(::_fileno(stdout), _O_BINARY);  // the line ends the test gave, unchanged
-#endif
+    StandardOutputAsIs();  // the line ends the test gave, unchanged
     std::fputs(devices, stdout);
     std::fflush(stdout);
+  }
+
+  const char* push = std::getenv("FAKE_ADB_PUSH");
+  if (push != nullptr && std::strcmp(push, "copy") == 0 && args.size() == 3 && args[0] == "push") {
+    const int status = CopyPushedFile(args[1], args[2]);
+    if (status != 0) return status;
   }
 
   if (const char* pause = std::getenv("FAKE_ADB_SLEEP_MS")) {
@@ -152,3 +117,8 @@ int main(int argc, char** argv) {
   const char* status = std::getenv("FAKE_ADB_EXIT");
   return status != nullptr ? std::atoi(status) : 0;
 }
+
+}  // namespace
+}  // namespace velkor::fake_adb
+
+int main(int argc, char** argv) { return velkor::fake_adb::Run(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -109,7 +109,7 @@ int WaitReadable(SOCKET s, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-SimProcess::SimProcess(const std::vector<std::string>& options, bool waitUntilListening) {
+void SimProcess::StartProgram(const std::vector<std::string>& options) {
   static WinsockUser winsock;  // for the life of the test program
 
   Socket listener(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
@@ -158,32 +158,21 @@ SimProcess::SimProcess(const std::vector<std::string>& options, bool waitUntilLi
   Socket connection(::accept(listener.get(), nullptr, nullptr));
   if (connection.get() == INVALID_SOCKET) throw std::runtime_error("accept");
   lifeline_ = static_cast<std::uintptr_t>(connection.release());
-
-  if (waitUntilListening && !WaitUntilListening()) {
-    Stop();  // a constructor that throws gets no destructor
-    throw std::runtime_error("recorder-sim did not start listening");
-  }
 }
 
-bool SimProcess::WaitUntilListening() {
-  auto deadline = Clock::now() + std::chrono::seconds(10);
+bool SimProcess::ReadOutput(std::chrono::milliseconds limit) {
   SOCKET s = static_cast<SOCKET>(lifeline_);
-  while (seen_.find("listening") == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0 || WaitReadable(s, left) <= 0) return false;
-    char buffer[256];
-    int got = ::recv(s, buffer, sizeof buffer, 0);
-    if (got <= 0) return false;
-    seen_.append(buffer, static_cast<size_t>(got));
-  }
+  if (s == INVALID_SOCKET || WaitReadable(s, limit) <= 0) return false;
+  char buffer[256];
+  int got = ::recv(s, buffer, sizeof buffer, 0);
+  if (got <= 0) return false;
+  seen_.append(buffer, static_cast<size_t>(got));
   return true;
 }
 
-SimProcess::~SimProcess() { Stop(); }
-
-void SimProcess::Stop() {
+int SimProcess::Stop() {
   SOCKET s = static_cast<SOCKET>(lifeline_);
-  if (s == INVALID_SOCKET) return;
+  if (s == INVALID_SOCKET) return -1;
   lifeline_ = static_cast<std::uintptr_t>(INVALID_SOCKET);
   // Our end closes for sending: the keeper ends the simulator, and the
   // connection ends once the simulator has exited and the port is free.
@@ -196,6 +185,7 @@ void SimProcess::Stop() {
     if (::recv(s, buffer, sizeof buffer, 0) <= 0) break;
   }
   ::closesocket(s);
+  return -1;  // wine tells us nothing of a Linux program's status
 }
 
 }  // namespace velkor::testing

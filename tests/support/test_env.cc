@@ -3,14 +3,8 @@
 #include <json/reader.h>
 #include <json/value.h>
 #include <stdlib.h>
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
-#include <cctype>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,34 +12,6 @@
 #include <thread>
 
 namespace velkor::testing {
-
-#if defined(_WIN32)
-TempDir::TempDir() {
-  char base[MAX_PATH + 1];
-  DWORD length = ::GetTempPathA(sizeof base, base);
-  if (length == 0 || length > MAX_PATH) throw std::runtime_error("GetTempPath");
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string path = std::string(base, length) + "velkor-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                       std::to_string(::GetTickCount() + attempt);
-    if (::CreateDirectoryA(path.c_str(), nullptr)) {
-      path_ = path;
-      return;
-    }
-  }
-  throw std::runtime_error("CreateDirectory");
-}
-#else
-TempDir::TempDir() {
-  char pattern[] = "/tmp/velkor-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-#endif
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -111,26 +77,10 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
-#if defined(_WIN32)
-std::string TestProgramDirectory() {
-  char path[MAX_PATH];
-  DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string program(path, length < MAX_PATH ? length : 0);
-  return program.substr(0, program.rfind('\\'));
-}
 
-BridgeToolMissing::BridgeToolMissing() : tool_(TestProgramDirectory() + "\\adb\\adb.exe") {
+BridgeToolMissing::BridgeToolMissing() : tool_(TestProgramDirectory() + kBridgeToolInFolder) {
   std::filesystem::rename(tool_, tool_ + ".away");
 }
-#else
-std::string TestProgramDirectory() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-BridgeToolMissing::BridgeToolMissing() : tool_(TestProgramDirectory() + "/adb/adb") {
-  std::filesystem::rename(tool_, tool_ + ".away");
-}
-#endif
 
 BridgeToolMissing::~BridgeToolMissing() {
   std::error_code ignored;
@@ -153,49 +103,6 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-#if defined(_WIN32)
-bool RunningUnderWine() {
-  HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-namespace {
-
-// The code page a locale name stands for, by its codeset.
-UINT CodePageOfLocale(const std::string& locale) {
-  std::string codeset = locale.substr(locale.find('.') + 1);
-  for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (codeset == "gbk" || codeset == "gb2312" || codeset == "gb18030") return 936;
-  if (codeset == "utf-8" || codeset == "utf8") return CP_UTF8;
-  return 0;
-}
-
-}  // namespace
-
-ScopedLocale::ScopedLocale(const std::string& locale) : active_(CodePageOfLocale(locale) == ::GetACP()) {}
-
-ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
-  const char* current = std::getenv("TZ");
-  active_ = RunningUnderWine() && current != nullptr && zone == current;
-}
-#else
-bool RunningUnderWine() { return false; }
-
-ScopedLocale::ScopedLocale(const std::string& locale) : env_("LC_ALL", locale) {}
-
-ScopedTimeZone::ScopedTimeZone(const std::string& zone) : env_("TZ", zone) {}
-#endif
 
 }  // namespace velkor::testing
 
-#if defined(_WIN32)
-int setenv(const char* name, const char* value, int overwrite) {
-  if (!overwrite && std::getenv(name) != nullptr) return 0;
-  // An empty value would remove the variable: the runtime's environment
-  // cannot hold one, only the process's.
-  if (*value == '\0') return ::SetEnvironmentVariableA(name, "") ? 0 : -1;
-  return ::_putenv_s(name, value) == 0 ? 0 : -1;
-}
-
-int unsetenv(const char* name) { return ::_putenv_s(name, "") == 0 ? 0 : -1; }
-#endif

@@ -1,5 +1,6 @@
-// Small helpers the integration tests share: a temporary folder, the stand-in
-// bridge tool's call log, the simulator's received bytes and counters.
+// Small helpers the tests share: files, the stand-in bridge tool's call log,
+// the simulator's received bytes and counters, the environment, locale and
+// time zone of a case.
 #ifndef VELKOR_TESTS_TEST_ENV_H_
 #define VELKOR_TESTS_TEST_ENV_H_
 
@@ -7,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "temp_dir.h"
 
 #if defined(_WIN32)
 // The POSIX calls the tests use, for the Windows build. They change the C
@@ -23,19 +26,6 @@ constexpr char kSeparator = '\\';
 #else
 constexpr char kSeparator = '/';
 #endif
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
@@ -59,6 +49,8 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
 
 // Folder of the running test program; the stand-in tool is in its "adb".
 std::string TestProgramDirectory();
+// The stand-in tool's place below that folder.
+extern const char kBridgeToolInFolder[];
 
 // Moves the stand-in bridge tool away for the lifetime of the object, as if
 // it were missing.

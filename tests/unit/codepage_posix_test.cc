@@ -1,4 +1,5 @@
-// Conversion between UTF-8 and the code page of the environment's locale.
+// Conversion between UTF-8 and the code page of the environment's locale,
+// read at each call. The cases Windows shares are in codepage_test.cc.
 #include <locale.h>
 #include <stdlib.h>
 
@@ -50,19 +51,6 @@ class GbkLocaleTest : public LocaleTest {
   void SetUp() override { UseLocale("zh_CN.GBK"); }
 };
 
-TEST_F(GbkLocaleTest, ChineseNameBecomesItsDoubleByteForm) {
-  EXPECT_EQ(Utf8ToAnsi(kZhangSanUtf8), kZhangSanGbk);
-  EXPECT_EQ(AnsiToUtf8(kZhangSanGbk), kZhangSanUtf8);
-}
-
-TEST_F(GbkLocaleTest, AsciiIsUnchanged) {
-  const std::string ascii = "ZFY0001 user_no=42 ~!@#$%^&*()";
-  EXPECT_EQ(Utf8ToAnsi(ascii), ascii);
-  EXPECT_EQ(AnsiToUtf8(ascii), ascii);
-  EXPECT_EQ(Utf8ToAnsi(""), "");
-  EXPECT_EQ(AnsiToUtf8(""), "");
-}
-
 TEST_F(GbkLocaleTest, CharacterTheCodePageLacksBecomesQuestionMark) {
   EXPECT_EQ(Utf8ToAnsi(kGrin), "?");
   EXPECT_EQ(Utf8ToAnsi("a" + kGrin + kZhangSanUtf8), "a?" + kZhangSanGbk);
@@ -71,8 +59,6 @@ TEST_F(GbkLocaleTest, CharacterTheCodePageLacksBecomesQuestionMark) {
 TEST_F(GbkLocaleTest, InvalidUtf8BecomesQuestionMarkAndTheRestConverts) {
   // The replacement character is not in GBK either.
   EXPECT_EQ(Utf8ToAnsi("\xFF"), "?");
-  EXPECT_EQ(Utf8ToAnsi("a\xFF" "b"), "a?b");
-  EXPECT_EQ(Utf8ToAnsi("\xC0\x80" + kZhangSanUtf8), "??" + kZhangSanGbk);
   // A character cut short at the end.
   EXPECT_EQ(Utf8ToAnsi(kZhangSanUtf8 + "\xE4\xB8"), kZhangSanGbk + "??");
 }
@@ -84,17 +70,6 @@ TEST_F(GbkLocaleTest, InvalidGbkBecomesReplacementCharacterAndTheRestConverts) {
   // A lead byte with nothing after it.
   EXPECT_EQ(AnsiToUtf8(kZhangSanGbk + "\x81"), kZhangSanUtf8 + kReplacementUtf8);
   EXPECT_EQ(AnsiToUtf8("a\x81"), "a" + kReplacementUtf8);
-}
-
-TEST_F(GbkLocaleTest, LongTextConvertsWhole) {
-  std::string utf8;
-  std::string gbk;
-  for (int i = 0; i < 500; ++i) {
-    utf8 += kZhangSanUtf8 + "x";
-    gbk += kZhangSanGbk + "x";
-  }
-  EXPECT_EQ(Utf8ToAnsi(utf8), gbk);
-  EXPECT_EQ(AnsiToUtf8(gbk), utf8);
 }
 
 class Utf8LocaleTest : public LocaleTest {

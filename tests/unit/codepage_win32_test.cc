@@ -2,7 +2,8 @@
 // is the computer's (under wine the process's, from LC_ALL or LANG when it
 // starts), so the cases of that code page run: CTest runs this program in
 // the Chinese code page 936 and in the Western 1252, and VELKOR_EXPECT_ACP
-// tells which one the run asked for.
+// tells which one the run asked for. The cases POSIX shares in the Chinese
+// code page are in codepage_test.cc.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -38,20 +39,12 @@ const std::vector<CodePageCases>& AllCases() {
   static const std::vector<CodePageCases> cases = {
       {936,
        {
-           {"Chinese name", kZhangSanUtf8, kZhangSanGbk},
-           {"ASCII", "ZFY0001 user_no=42 ~!@#$%^&*()", "ZFY0001 user_no=42 ~!@#$%^&*()"},
-           {"empty", "", ""},
            {"Latin letter GBK has", "caf\xC3\xA9", "caf\xA8\xA6"},
            {"character GBK lacks (Thai)", "a\xE0\xB8\x81" "b", "a?b"},
            {"beyond U+FFFF: one ? per UTF-16 unit", "a" + kGrin + kZhangSanUtf8, "a??" + kZhangSanGbk},
-           {"invalid byte", "a\xFF" "b", "a?b"},
-           {"overlong form", "\xC0\x80" + kZhangSanUtf8, "??" + kZhangSanGbk},
            {"sequence cut short at the end", kZhangSanUtf8 + "\xE4\xB8", kZhangSanGbk + "?"},
        },
        {
-           {"Chinese name", kZhangSanGbk, kZhangSanUtf8},
-           {"ASCII", "unit_no 310000000001", "unit_no 310000000001"},
-           {"empty", "", ""},
            {"euro sign", "\x80", kEuroUtf8},
            {"lead byte with nothing after it", kZhangSanGbk + "\x81", kZhangSanUtf8 + "?"},
        }},
@@ -100,18 +93,6 @@ TEST(CodePageTest, AnsiToUtf8) {
   for (const Conversion& c : cases->toUtf8) {
     EXPECT_EQ(AnsiToUtf8(c.from), c.to) << c.name;
   }
-}
-
-TEST(CodePageTest, LongTextConvertsWhole) {
-  if (::GetACP() != 936) GTEST_SKIP() << "needs code page 936";
-  std::string utf8;
-  std::string gbk;
-  for (int i = 0; i < 500; ++i) {
-    utf8 += kZhangSanUtf8 + "x";
-    gbk += kZhangSanGbk + "x";
-  }
-  EXPECT_EQ(Utf8ToAnsi(utf8), gbk);
-  EXPECT_EQ(AnsiToUtf8(gbk), utf8);
 }
 
 TEST(CodePageTest, HostsCrtLocaleDoesNotMatter) {

@@ -1,13 +1,11 @@
-// Time zone, clock, executable path and standard output on POSIX.
-#include <fcntl.h>
+// The time zone on POSIX, read from TZ at each call. The cases both
+// platforms share are in system_test.cc.
 #include <stdlib.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -89,70 +87,6 @@ TEST_F(ZoneEnvironment, UtcSecondsDoNotDependOnTheZone) {
     EXPECT_LE(seconds - now, 1) << zone;
     EXPECT_GE(seconds - now, 0) << zone;
   }
-}
-
-TEST(ExecutablePathTest, IsTheFullPathOfThisTestProgram) {
-  const std::string path = ExecutablePath();
-  ASSERT_FALSE(path.empty());
-  EXPECT_TRUE(fs::path(path).is_absolute()) << path;
-  EXPECT_EQ(fs::path(path).filename(), "velkor_unit");
-  EXPECT_TRUE(fs::is_regular_file(path)) << path;
-}
-
-TEST(PlatformNamesTest, BridgeToolAndSeparatorOfPosix) {
-  EXPECT_STREQ(BridgeToolFileName(), "adb");
-  EXPECT_EQ(PathSeparator(), '/');
-}
-
-// Points standard output at a file for the test.
-class StandardOutputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/velkor-stdout-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    path_ = pattern;
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    ASSERT_GE(saved_, 0);
-    ASSERT_EQ(::dup2(fd, STDOUT_FILENO), STDOUT_FILENO);
-    ::close(fd);
-  }
-  void TearDown() override {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDOUT_FILENO);
-      ::close(saved_);
-    }
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  // What has reached the file so far, without flushing anything ourselves.
-  std::string Written() const {
-    std::string text;
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    if (file == nullptr) return text;
-    char buffer[256];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    std::fclose(file);
-    return text;
-  }
-
-  std::string path_;
-  int saved_ = -1;
-};
-
-TEST_F(StandardOutputTest, WritesExactlyTheTextAndAtOnce) {
-  WriteStandardOutput("connect error !");
-  EXPECT_EQ(Written(), "connect error !");
-  WriteStandardOutput("execute adb.exe error\r\n");
-  EXPECT_EQ(Written(), "connect error !execute adb.exe error\r\n");
-}
-
-TEST_F(StandardOutputTest, PercentSignsAndOtherBytesAreNotInterpreted) {
-  WriteStandardOutput("100% %s %d \\ \xD5\xC5");
-  EXPECT_EQ(Written(), "100% %s %d \\ \xD5\xC5");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Time zone, clock, executable path, names and standard output on Windows.
+// The time zone, the console's names and the text mode of standard output
+// on Windows. The cases both platforms share are in system_test.cc.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -7,15 +8,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
+#include "system_probe.h"
 
 namespace velkor::platform {
 namespace {
 
-namespace fs = std::filesystem;
 
 // The zone is the computer's; under wine it is the one TZ named when the
 // process started. CTest runs this program once per zone of the table
@@ -49,92 +49,25 @@ TEST(TimeZoneBiasTest, IsTheBaseBiasOfTheZoneTheProcessRunsIn) {
   GTEST_SKIP() << "TZ names none of the zones of the table";
 }
 
-TEST(ClockTest, UtcSecondsAreTheSystemClock) {
-  FILETIME now;
-  ::GetSystemTimeAsFileTime(&now);
-  // 100-ns steps since 1601 to seconds since 1970.
-  ULARGE_INTEGER ticks{{now.dwLowDateTime, now.dwHighDateTime}};
-  const std::int64_t system = static_cast<std::int64_t>(ticks.QuadPart / 10000000ULL) - 11644473600LL;
-  const std::int64_t seconds = UtcSeconds();
-  EXPECT_GE(seconds - system, 0);
-  EXPECT_LE(seconds - system, 1);
-}
-
-TEST(ExecutablePathTest, IsTheFullPathOfThisTestProgram) {
-  const std::string path = ExecutablePath();
-  ASSERT_FALSE(path.empty());
-  ASSERT_GT(path.size(), 3u);
-  EXPECT_EQ(path.substr(1, 2), ":\\") << path;
-  EXPECT_EQ(path.substr(path.rfind('\\') + 1), "velkor_unit.exe");
-  EXPECT_TRUE(fs::is_regular_file(path)) << path;
-}
-
-TEST(PlatformNamesTest, BridgeToolSeparatorAndConsoleOfWindows) {
-  EXPECT_STREQ(BridgeToolFileName(), "adb.exe");
-  EXPECT_EQ(PathSeparator(), '\\');
+TEST(PlatformNamesTest, ConsoleOfWindows) {
   EXPECT_STREQ(ConsoleLineEnd(), "\r\n");
   // The tool's path in double quotes, so blanks and & in it do no harm.
   EXPECT_EQ(ConsoleCommand("C:\\Program Files\\R & D\\adb\\adb.exe", "devices"),
             "\"C:\\Program Files\\R & D\\adb\\adb.exe\" devices");
 }
 
-// Points standard output (descriptor 1) at a file for the test.
-class StandardOutputTest : public ::testing::Test {
+class TextModeOutputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[MAX_PATH];
-    ASSERT_GT(::GetTempPathA(MAX_PATH, folder), 0u);
-    char file[MAX_PATH];
-    ASSERT_NE(::GetTempFileNameA(folder, "vks", 0, file), 0u);
-    path_ = file;
-    std::fflush(stdout);
-    saved_ = ::_dup(1);
-    ASSERT_GE(saved_, 0);
-    int fd = ::_open(path_.c_str(), _O_WRONLY | _O_TRUNC | _O_TEXT);  // as a console's is
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::_dup2(fd, 1), 0);
-    ::_close(fd);
-  }
-  void TearDown() override {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::_dup2(saved_, 1);
-      ::_close(saved_);
-    }
-    ::DeleteFileA(path_.c_str());
-  }
-  // What has reached the file so far, read as bytes, without flushing.
-  std::string Written() const {
-    std::string text;
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    if (file == nullptr) return text;
-    char buffer[256];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    std::fclose(file);
-    return text;
-  }
+  void SetUp() override { ASSERT_TRUE(output_.redirected()); }
 
-  std::string path_;
-  int saved_ = -1;
+  testing::StandardOutputToFile output_;
 };
 
-TEST_F(StandardOutputTest, WritesExactlyTheBytesAndAtOnce) {
-  // Standard output is in text mode: written through it unchanged, the LF
-  // of CR LF would become another CR LF.
-  WriteStandardOutput("connect error !");
-  EXPECT_EQ(Written(), "connect error !");
-  WriteStandardOutput("execute adb.exe error\r\n");
-  EXPECT_EQ(Written(), "connect error !execute adb.exe error\r\n");
-  WriteStandardOutput("100% %s %d \\ \xD5\xC5\n");
-  EXPECT_EQ(Written(), "connect error !execute adb.exe error\r\n100% %s %d \\ \xD5\xC5\n");
-}
-
-TEST_F(StandardOutputTest, LeavesStandardOutputInTextMode) {
+TEST_F(TextModeOutputTest, LeavesStandardOutputInTextMode) {
   WriteStandardOutput("x");
   std::fputs("a\n", stdout);
   std::fflush(stdout);
-  EXPECT_EQ(Written(), "xa\r\n");
+  EXPECT_EQ(output_.Written(), "xa\r\n");
 }
 
 }  // namespace

@@ -14,24 +14,13 @@
 #include "core/dorvane_dlg.h"
 #include "fake_host.h"
 #include "fake_library.h"
+#include "test_env.h"
 
 namespace dorvane::testing {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
+using velkor::testing::ReadFile;
+using velkor::testing::TempDir;
+using velkor::testing::WriteFile;
 
 // A JSON object with string members, written on one line with its bytes as
 // they are (no \u escapes).

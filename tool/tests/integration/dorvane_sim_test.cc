@@ -1,6 +1,6 @@
 // The dialog core through the real library (standard build) against
 // recorder-sim on 127.0.0.1:8888, with the stand-in bridge tool beside this
-// program in adb/adb. The texts are the delivered Config.ini's, in English.
+// program in adb/adb (copying what is pushed). The texts are the delivered Config.ini's, in English.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +32,9 @@ class DorvaneSimTest : public ::testing::Test {
         adbLog_(dir_.File("adb.log")),
         // The library hands names over in the locale's code page.
         locale_("LC_ALL", "C.UTF-8"),
-        adbLogEnv_("DORVANE_ADB_LOG", adbLog_),
+        adbLogEnv_("FAKE_ADB_LOG", adbLog_),
+        adbPushEnv_("FAKE_ADB_PUSH", "copy"),
+        adbDevicesEnv_("FAKE_ADB_DEVICES", "List of devices attached\n\n"),
         host_(dir_.path()),
         dlg_(host_, RealLibrary()) {
     host_.dialog = &dlg_;
@@ -67,6 +69,8 @@ class DorvaneSimTest : public ::testing::Test {
   const std::string stats_ = dir_.File("stats.json");
   velkor::testing::ScopedEnv locale_;
   velkor::testing::ScopedEnv adbLogEnv_;
+  velkor::testing::ScopedEnv adbPushEnv_;
+  velkor::testing::ScopedEnv adbDevicesEnv_;
   FakeHost host_;
   CDorvaneDlg dlg_;
   std::unique_ptr<velkor::testing::SimProcess> sim_;

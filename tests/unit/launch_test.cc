@@ -1,39 +1,37 @@
-// Starting programs on Windows: shell execution of the program in its
-// folder, hidden, with the argument line as the program's own command line
-// (no shell reads it), awaited up to a limit or not at all, and no handle
-// kept for a program that is not awaited. The program is the stand-in
-// bridge tool, which records how it was started.
-#include <windows.h>
-
+// Starting programs, the same on POSIX and Windows: no shell reads the
+// argument line (the program gets it split by the Windows rules), the
+// program runs in its folder, awaited up to a limit or not at all, and
+// nothing of it is left with us. The program is the stand-in bridge tool,
+// which records how it was started; what each platform watches for is in
+// launch_probe_*.cc.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "launch_probe.h"
 #include "platform/platform.h"
+#include "temp_dir.h"
+#include "test_env.h"
 
 namespace velkor::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using testing::InheritablePipe;
+using testing::LeftBehind;
+using velkor::testing::ScopedEnv;
 using Clock = std::chrono::steady_clock;
 
 milliseconds Since(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 bool WaitForFile(const fs::path& path, milliseconds limit) {
@@ -46,55 +44,46 @@ bool WaitForFile(const fs::path& path, milliseconds limit) {
   return false;
 }
 
-DWORD HandleCount() {
-  DWORD count = 0;
-  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
-  return count;
-}
-
-// A fresh folder with a blank in its name (like "Program Files") holding a
-// copy of the stand-in tool as adb.exe; its call log and settings go
-// through the environment.
+// A folder with a blank in its name (like "Program Files") holding a copy of
+// the stand-in; its call log and settings go through the environment.
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("velkor-launch-" + std::to_string(::GetCurrentProcessId()));
-    dir_ = root_ / "tool dir";
-    fs::create_directories(dir_);
-    fs::copy_file(VELKOR_FAKE_ADB, dir_ / "adb.exe", fs::copy_options::overwrite_existing);
-    log_ = root_ / "calls.log";
-    Set("FAKE_ADB_LOG", log_.string());
+    fs::create_directory(dir_);
+    fs::copy_file(VELKOR_FAKE_ADB, dir_ / testing::kStandInFileName);
   }
   void TearDown() override {
-    for (const char* name : {"FAKE_ADB_LOG", "FAKE_ADB_EXIT", "FAKE_ADB_SLEEP_MS"}) ::SetEnvironmentVariableA(name, nullptr);
+    settings_.clear();
     // A program left running may still hold its folder for a moment.
     for (int attempt = 0; attempt < 50; ++attempt) {
       std::error_code failed;
-      fs::remove_all(root_, failed);
+      fs::remove_all(dir_, failed);
       if (!failed) break;
       std::this_thread::sleep_for(milliseconds(100));
     }
   }
 
   // For the programs we start (they inherit our environment).
-  static void Set(const char* name, const std::string& value) { ::SetEnvironmentVariableA(name, value.c_str()); }
+  void Set(const char* name, const std::string& value) { settings_.push_back(std::make_unique<ScopedEnv>(name, value)); }
 
   LaunchRequest InTool(const std::string& line, std::optional<milliseconds> waitLimit = milliseconds(10000)) {
-    return LaunchRequest{dir_.string(), "adb.exe", line, waitLimit};
+    return LaunchRequest{dir_.string(), testing::kStandInFileName, line, waitLimit};
   }
 
   // Each call: working directory, TAB, arguments joined by blanks, TAB,
   // arguments as a JSON array.
   std::vector<std::string> Calls() const {
     std::vector<std::string> calls;
-    std::istringstream lines(ReadFile(log_));
+    std::istringstream lines(velkor::testing::ReadFile(log_));
     for (std::string line; std::getline(lines, line);) calls.push_back(line);
     return calls;
   }
 
-  fs::path root_;
-  fs::path dir_;
-  fs::path log_;
+  velkor::testing::TempDir root_;
+  const fs::path dir_ = root_.root() / "tool dir";
+  const std::string log_ = root_.File("calls.log");
+  std::vector<std::unique_ptr<ScopedEnv>> settings_;
+  ScopedEnv logSetting_{"FAKE_ADB_LOG", log_};
 };
 
 TEST_F(LaunchTest, AwaitedProgramGivesItsExitCode) {
@@ -118,22 +107,22 @@ TEST_F(LaunchTest, MissingProgramOrFolderIsNotStarted) {
   for (const std::optional<milliseconds> waitLimit :
        {std::optional<milliseconds>(milliseconds(5000)), std::optional<milliseconds>()}) {
     SCOPED_TRACE(waitLimit ? "awaited" : "not awaited");
-    const DWORD handlesBefore = HandleCount();
+    const LeftBehind watch;
     for (const LaunchRequest& request :
-         {LaunchRequest{dir_.string(), "missing.exe", "devices", waitLimit},
-          LaunchRequest{(root_ / "no such dir").string(), "adb.exe", "devices", waitLimit}}) {
+         {LaunchRequest{dir_.string(), "missing", "devices", waitLimit},
+          LaunchRequest{(root_.root() / "no such dir").string(), testing::kStandInFileName, "devices", waitLimit}}) {
       const LaunchResult result = Launch(request);
       EXPECT_FALSE(result.started) << request.directory << " " << request.program;
       EXPECT_FALSE(result.finished);
       EXPECT_FALSE(result.exitCode.has_value());
     }
-    EXPECT_LE(HandleCount(), handlesBefore);
+    watch.ExpectNothing();
   }
 }
 
-TEST_F(LaunchTest, WaitLimitShorterThanTheProgramEndsTheWait) {
+TEST_F(LaunchTest, WaitLimitShorterThanTheProgramEndsTheWaitAndLeavesNothing) {
   Set("FAKE_ADB_SLEEP_MS", "4000");
-  const DWORD handlesBefore = HandleCount();
+  const LeftBehind watch;
   const auto start = Clock::now();
   const LaunchResult result = Launch(InTool("version", milliseconds(300)));
   const milliseconds elapsed = Since(start);
@@ -142,68 +131,60 @@ TEST_F(LaunchTest, WaitLimitShorterThanTheProgramEndsTheWait) {
   EXPECT_FALSE(result.exitCode.has_value());
   EXPECT_GE(elapsed, milliseconds(300));
   EXPECT_LT(elapsed, milliseconds(2000));
-  EXPECT_LE(HandleCount(), handlesBefore) << "the process handle was kept";
+  watch.ExpectNothing();
 }
 
-TEST_F(LaunchTest, NotAwaitedReturnsAtOnceKeepsNoHandleAndTheProgramRuns) {
+TEST_F(LaunchTest, NotAwaitedReturnsAtOnceLeavesNothingAndTheProgramRuns) {
   Set("FAKE_ADB_SLEEP_MS", "1500");
-  const DWORD handlesBefore = HandleCount();
+  const LeftBehind watch;
   const auto start = Clock::now();
   const LaunchResult result = Launch(InTool("push a b", std::nullopt));
   EXPECT_LT(Since(start), milliseconds(1000));
   EXPECT_TRUE(result.started);
   EXPECT_FALSE(result.finished);
-  EXPECT_LE(HandleCount(), handlesBefore) << "the process handle was kept";
+  // The program runs on, but nothing of it stays with us.
+  watch.ExpectNothing();
   ASSERT_TRUE(WaitForFile(log_, milliseconds(10000))) << "the program did not run";
   EXPECT_NE(Calls().at(0).find("\tpush a b\t"), std::string::npos);
+  watch.ExpectNothing();
 }
 
-TEST_F(LaunchTest, ArgumentLineReachesTheProgramAsItsCommandLine) {
-  // The program's runtime splits the line by the Windows rules; nothing on
-  // the way expands variables or reads & | < > as a shell would.
-  const std::string line =
-      R"(plain   "two words" "" "say \"hi\"" trailing\ "quoted trailing\\" a&b;c %PATH% <in >out |x 'x y')";
+TEST_F(LaunchTest, ArgumentLineIsSplitByTheWindowsRulesWithoutAShell) {
+  const std::string line = std::string(R"(plain   "two words" "" "say \"hi\"" trailing\ "quoted trailing\\" a&b;c )") +
+                           testing::kShellWordsLine + " 'x y'";
   const LaunchResult result = Launch(InTool(line));
   ASSERT_TRUE(result.started);
   ASSERT_EQ(result.exitCode, 0);
   const std::vector<std::string> calls = Calls();
   ASSERT_EQ(calls.size(), 1u);
-  const std::string arguments = calls[0].substr(calls[0].rfind('\t') + 1);
-  EXPECT_EQ(arguments,
-            R"(["plain","two words","","say \"hi\"","trailing\\","quoted trailing\\","a&b;c","%PATH%","<in",)"
-            R"(">out","|x","'x","y'"])");
+  EXPECT_EQ(calls[0].substr(calls[0].rfind('\t') + 1),
+            std::string(R"(["plain","two words","","say \"hi\"","trailing\\","quoted trailing\\","a&b;c",)") +
+                testing::kShellWordsJson + R"(,"'x","y'"])");
 }
 
 TEST_F(LaunchTest, WorkingDirectoryIsTheProgramsFolder) {
   ASSERT_TRUE(Launch(InTool("version")).finished);
   const std::vector<std::string> calls = Calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(fs::path(calls[0].substr(0, calls[0].find('\t'))), dir_);
+  EXPECT_TRUE(fs::equivalent(calls[0].substr(0, calls[0].find('\t')), dir_)) << calls[0];
 }
 
 TEST_F(LaunchTest, WithoutFolderTheProgramIsFoundTheUsualWay) {
-  const LaunchResult result = Launch({"", "cmd.exe", "/c exit 4", milliseconds(10000)});
+  const LaunchResult result = Launch(testing::ShellExitingWith(4));
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.exitCode, 4);
 }
 
-TEST_F(LaunchTest, ProgramInheritsNoHandleOfOurs) {
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
+TEST_F(LaunchTest, ProgramRunningOnHoldsNoPipeOfOurs) {
+  InheritablePipe pipe;
+  ASSERT_TRUE(pipe.made());
   Set("FAKE_ADB_SLEEP_MS", "3000");
   ASSERT_TRUE(Launch(InTool("version", std::nullopt)).started);
   ASSERT_TRUE(WaitForFile(log_, milliseconds(10000)));
-  ::CloseHandle(writeEnd);
-  // With no other writer the read ends at once; a copy in the program would
-  // hold it open for three seconds.
-  const auto start = Clock::now();
-  char byte;
-  DWORD got = 0;
-  EXPECT_FALSE(::ReadFile(readEnd, &byte, 1, &got, nullptr));
-  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
-  EXPECT_LT(Since(start), milliseconds(1500));
-  ::CloseHandle(readEnd);
+  pipe.CloseWriteEnd();
+  // With no other writer the read sees the end at once; a copy in the
+  // program would hold it open for three seconds.
+  EXPECT_TRUE(pipe.ReadSeesEndWithin(milliseconds(1500)));
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// Executable path, clock, names and standard output, the same on POSIX and
+// Windows (what differs is in system_probe_*.cc).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/platform.h"
+#include "system_probe.h"
+
+namespace velkor::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ExecutablePathTest, IsTheFullPathOfThisTestProgram) {
+  const std::string path = ExecutablePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(fs::path(path).is_absolute()) << path;
+  EXPECT_EQ(path.substr(path.rfind(testing::kPathSeparator) + 1), testing::kTestProgramFileName);
+  EXPECT_TRUE(fs::is_regular_file(path)) << path;
+}
+
+TEST(PlatformNamesTest, BridgeToolAndSeparator) {
+  EXPECT_STREQ(BridgeToolFileName(), testing::kBridgeToolFileName);
+  EXPECT_EQ(PathSeparator(), testing::kPathSeparator);
+}
+
+TEST(ClockTest, UtcSecondsAreTheSystemClock) {
+  const auto system =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::int64_t seconds = UtcSeconds();
+  EXPECT_GE(seconds - system, 0);
+  EXPECT_LE(seconds - system, 1);
+}
+
+class StandardOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(output_.redirected()); }
+
+  testing::StandardOutputToFile output_;
+};
+
+TEST_F(StandardOutputTest, WritesExactlyTheBytesAndAtOnce) {
+  // On Windows standard output is in text mode: written through it
+  // unchanged, the LF of CR LF would become another CR LF.
+  WriteStandardOutput("connect error !");
+  EXPECT_EQ(output_.Written(), "connect error !");
+  WriteStandardOutput("execute adb.exe error\r\n");
+  EXPECT_EQ(output_.Written(), "connect error !execute adb.exe error\r\n");
+}
+
+TEST_F(StandardOutputTest, PercentSignsAndOtherBytesAreNotInterpreted) {
+  WriteStandardOutput("100% %s %d \\ \xD5\xC5\n");
+  EXPECT_EQ(output_.Written(), "100% %s %d \\ \xD5\xC5\n");
+}
+
+}  // namespace
+}  // namespace velkor::platform
