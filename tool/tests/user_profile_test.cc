@@ -88,9 +88,10 @@ TEST_F(LayeredProfileTest, MayWriteAnswersForFilesAndMissingFiles) {
   EXPECT_TRUE(profile::MayWrite(Delivered()));
   EXPECT_TRUE(profile::MayWrite(dir_.File("missing.ini"))) << "may be created in the folder";
   EXPECT_FALSE(profile::MayWrite(dir_.File("no/such/folder/Config.ini")));
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
-  ::chmod(Delivered().c_str(), 0444);
-  EXPECT_FALSE(profile::MayWrite(Delivered()));
+  if (::geteuid() != 0) {  // root may write anything
+    ::chmod(Delivered().c_str(), 0444);
+    EXPECT_FALSE(profile::MayWrite(Delivered()));
+  }
 }
 
 }  // namespace
