@@ -28,10 +28,10 @@ field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 # "path" or "path -> target" per entry, without the leading "./".
 contents() { dpkg-deb -c "$(deb "$1")" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); sub(/^\.\//, ""); print }'; }
 has() {  # has PACKAGE ENTRY
-  contents "$1" | grep -qxF "$2" || fail "$1 lacks $2"
+  contents "$1" | grep -xF "$2" >/dev/null || fail "$1 lacks $2"
 }
 depends_on() {  # depends_on PACKAGE NAME
-  field "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$2" || fail "$1 does not depend on $2"
+  field "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -xF "$2" >/dev/null || fail "$1 does not depend on $2"
 }
 
 packages=(libvelkor1 libvelkor-dev dorvane recorder-sim)
@@ -57,7 +57,7 @@ for variant in timezone early; do
   has libvelkor1 "usr/$libdir/velkor/$variant/libvelkor.so.1.0.4"
   has libvelkor1 "usr/$libdir/velkor/$variant/libvelkor.so.1 -> libvelkor.so.1.0.4"
 done
-contents libvelkor1 | grep -q 'libvelkor\.so ' && fail "libvelkor1 carries the development link libvelkor.so"
+contents libvelkor1 | grep 'libvelkor\.so ' >/dev/null && fail "libvelkor1 carries the development link libvelkor.so"
 dpkg-deb --ctrl-tarfile "$(deb libvelkor1)" | tar -xOf - ./shlibs >"$work/shlibs" 2>/dev/null ||
   fail "libvelkor1 has no shlibs file"
 [ "$(cat "$work/shlibs")" = "libvelkor 1 libvelkor1 (>= $version)" ] || fail "libvelkor1 shlibs: $(cat "$work/shlibs")"

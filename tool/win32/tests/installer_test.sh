@@ -83,7 +83,7 @@ for variant in velkor timezone; do
   if cmake -S "$source/examples" -B "$example" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
       -Dvelkor_DIR="$installed/sdk/lib/cmake/velkor" -DVELKOR_EXAMPLE_VARIANT="$variant" >"$example.log" 2>&1 &&
       cmake --build "$example" >>"$example.log" 2>&1; then
-    x86_64-w64-mingw32-objdump -p "$example/velkor-example.exe" | grep -q "DLL Name: velkor.dll" ||
+    x86_64-w64-mingw32-objdump -p "$example/velkor-example.exe" | grep "DLL Name: velkor.dll" >/dev/null ||
       { echo "installer_test: the $variant example does not import velkor.dll" >&2; failed=1; }
   else
     cat "$example.log" >&2
