@@ -64,16 +64,20 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::string ReadValue(const std::string& section, const std::string& key, const std::string& defaultValue,
-                      const std::string& path) {
+std::optional<std::string> FindValue(const std::string& section, const std::string& key, const std::string& path) {
   std::optional<std::string> bytes;
-  if (!ReadBytes(path, bytes) || !bytes) return defaultValue;
+  if (!ReadBytes(path, bytes) || !bytes) return std::nullopt;
   CSimpleIniA ini;
   Load(ini, *bytes);
   CSimpleIniA::TNamesDepend values;
-  if (!ini.GetAllValues(section.c_str(), key.c_str(), values) || values.empty()) return defaultValue;
+  if (!ini.GetAllValues(section.c_str(), key.c_str(), values) || values.empty()) return std::nullopt;
   values.sort(CSimpleIniA::Entry::LoadOrder());
   return Trimmed(values.front().pItem);
+}
+
+std::string ReadValue(const std::string& section, const std::string& key, const std::string& defaultValue,
+                      const std::string& path) {
+  return FindValue(section, key, path).value_or(defaultValue);
 }
 
 bool WriteValue(const std::string& section, const std::string& key, const std::string& value,

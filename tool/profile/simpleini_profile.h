@@ -4,6 +4,7 @@
 #ifndef DORVANE_PROFILE_SIMPLEINI_PROFILE_H_
 #define DORVANE_PROFILE_SIMPLEINI_PROFILE_H_
 
+#include <optional>
 #include <string>
 
 namespace dorvane::profile {
@@ -16,6 +17,9 @@ namespace dorvane::profile {
 // keeps the first 1023 bytes.
 std::string ReadValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                       const std::string& path);
+// The same value, or nothing when the file, the section or the key is
+// missing (or the file cannot be read).
+std::optional<std::string> FindValue(const std::string& section, const std::string& key, const std::string& path);
 
 // Sets key in section to value, like WritePrivateProfileString: creates the
 // file, the section or the key where missing and keeps the rest of the file

@@ -16,7 +16,7 @@
 #include <QPushButton>
 
 #include "core/control_ids.h"
-#include "profile/simpleini_profile.h"
+#include "profile/user_profile.h"
 #include "qt/about_box.h"
 #include "qt/file_filters.h"
 #include "qt/program_icon.h"
@@ -337,12 +337,12 @@ std::optional<std::string> QtDialogHost::OpenFileDialog(const std::vector<FileFi
 
 std::string QtDialogHost::ReadProfileValue(const std::string& section, const std::string& key,
                                            const std::string& defaultValue, const std::string& path) {
-  return profile::ReadValue(section, key, defaultValue, path);
+  return profile::ReadLayeredValue(section, key, defaultValue, path, profile::LayersFor(path));
 }
 
 bool QtDialogHost::WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,
                                      const std::string& path) {
-  return profile::WriteValue(section, key, value, path);
+  return profile::WriteLayeredValue(section, key, value, path, profile::LayersFor(path));
 }
 
 }  // namespace dorvane::qt

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Draws Dorvane's program icon and writes it as a Windows .ico file.
+"""Draws Dorvane's program icon and writes it as a Windows .ico file, or one
+size of it as a PNG file (the desktop's icon theme on Linux).
 
     make_icon.py OUTPUT.ico
+    make_icon.py --png SIZE OUTPUT.png
 
 The picture is a body-worn recorder seen from the front: a rounded dark
 body, a round lens and a red recording light. It is drawn at each size the
@@ -112,8 +114,12 @@ def png(size):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--png":
+        with open(sys.argv[3], "wb") as f:
+            f.write(png(int(sys.argv[2])))
+        return
     if len(sys.argv) != 2:
-        sys.exit("usage: make_icon.py OUTPUT.ico")
+        sys.exit("usage: make_icon.py OUTPUT.ico | make_icon.py --png SIZE OUTPUT.png")
     images = [png(size) if size >= 256 else dib(size) for size in SIZES]
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
     offset = 6 + 16 * len(images)

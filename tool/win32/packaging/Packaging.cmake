@@ -6,8 +6,12 @@
 #   Dorvane.exe, velkor.dll (standard build), Config.ini (code page 936);
 #   adb\README.txt: the empty folder where the user puts adb.exe with
 #     AdbWinApi.dll and AdbWinUsbApi.dll;
-#   sdk\include\velkor.h, velkor_export.h, sdk\lib\velkor.lib, velkor.def
-#     and sdk\README.txt, for integrators of the library;
+#   sdk\ for integrators of the library: include\velkor.h, velkor_export.h;
+#     lib\libvelkor.dll.a (GNU import library), velkor.lib (MSVC import
+#     library, made from the export list), velkor.def; the same for the
+#     time-zone and early builds in lib\timezone\, lib\early\ with their
+#     DLLs in bin\timezone\, bin\early\; lib\cmake\velkor\ (the CMake
+#     package: velkor::velkor, velkor::timezone, velkor::early); README.txt;
 # with a Start menu entry and an uninstaller.
 #
 # Only the install rules of component "dorvane" (these) go into the
@@ -16,20 +20,52 @@
 set(dorvane_component dorvane)
 set(dorvane_packaging ${CMAKE_CURRENT_LIST_DIR})
 
-# Targets, so that CPack strips them: velkor.dll beside the program, its
-# import library with the integrators' files.
+# Targets, so that CPack strips them: velkor.dll beside the program, the
+# other builds' DLLs in the SDK folder.
 install(TARGETS Dorvane RUNTIME DESTINATION . COMPONENT ${dorvane_component})
-install(TARGETS velkor_standard
-  RUNTIME DESTINATION . COMPONENT ${dorvane_component}
-  ARCHIVE DESTINATION sdk/lib COMPONENT ${dorvane_component})
+install(TARGETS velkor_standard RUNTIME DESTINATION . COMPONENT ${dorvane_component})
+install(TARGETS velkor_timezone RUNTIME DESTINATION sdk/bin/timezone COMPONENT ${dorvane_component})
+install(TARGETS velkor_early RUNTIME DESTINATION sdk/bin/early COMPONENT ${dorvane_component})
+
+# Per build: the GNU import library as MinGW-w64 names it, velkor.lib for
+# MSVC made by dlltool from the export list, and the list itself.
+find_program(VELKOR_DLLTOOL NAMES ${VELKOR_MINGW_TRIPLE}-dlltool llvm-dlltool REQUIRED)
+foreach(variant IN ITEMS standard timezone early)
+  set(sdk_lib sdk/lib/${variant})
+  if(variant STREQUAL "standard")
+    set(sdk_lib sdk/lib)
+  endif()
+  set(msvc_lib ${CMAKE_BINARY_DIR}/sdk/${variant}/velkor.lib)
+  set(def_file ${PROJECT_SOURCE_DIR}/library/exports/${variant}.def)
+  # Made in its own folder: dlltool names internal symbols after the path
+  # it is given.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/sdk/${variant})
+  add_custom_command(OUTPUT ${msvc_lib}
+    COMMAND ${VELKOR_DLLTOOL} -m i386:x86-64 -D velkor.dll -d ${def_file} -l velkor.lib
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/sdk/${variant}
+    DEPENDS ${def_file}
+    COMMENT "Making the MSVC import library of the ${variant} build"
+    VERBATIM)
+  add_custom_target(velkor_${variant}_msvc_lib ALL DEPENDS ${msvc_lib})
+  install(FILES $<TARGET_LINKER_FILE:velkor_${variant}> DESTINATION ${sdk_lib} RENAME libvelkor.dll.a
+    COMPONENT ${dorvane_component})
+  install(FILES ${msvc_lib} DESTINATION ${sdk_lib} COMPONENT ${dorvane_component})
+  install(FILES ${def_file} DESTINATION ${sdk_lib} RENAME velkor.def COMPONENT ${dorvane_component})
+endforeach()
 install(FILES ${DORVANE_WINDOWS_CONFIG} DESTINATION . COMPONENT ${dorvane_component})
 install(FILES ${dorvane_packaging}/adb-README.txt DESTINATION adb RENAME README.txt COMPONENT ${dorvane_component})
 install(FILES
   ${PROJECT_SOURCE_DIR}/library/include/velkor.h
   ${PROJECT_SOURCE_DIR}/library/include/velkor_export.h
   DESTINATION sdk/include COMPONENT ${dorvane_component})
-# The library's build puts its export list beside it as velkor.def.
-install(FILES $<TARGET_FILE_DIR:velkor_standard>/velkor.def DESTINATION sdk/lib COMPONENT ${dorvane_component})
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/sdk/velkorConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${dorvane_packaging}/sdk/velkorConfig.cmake
+  ${dorvane_packaging}/sdk/velkorTargets.cmake
+  ${CMAKE_BINARY_DIR}/sdk/velkorConfigVersion.cmake
+  DESTINATION sdk/lib/cmake/velkor COMPONENT ${dorvane_component})
 install(FILES ${dorvane_packaging}/sdk-README.txt DESTINATION sdk RENAME README.txt COMPONENT ${dorvane_component})
 
 set(CPACK_GENERATOR NSIS)

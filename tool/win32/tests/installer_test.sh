@@ -2,18 +2,22 @@
 # The Windows installer as a user gets it: made by CPack (NSIS) from the
 # build, installed silently under wine, checked file by file, and removed
 # again by its uninstaller. The package is made in a folder of its own, so
-# build-windows/Dorvane-*.exe stays as `cpack -G NSIS` left it.
+# build-windows/Dorvane-*.exe stays as `cpack -G NSIS` left it. While it is
+# installed, examples/ is configured against its SDK folder with the mingw-w64
+# toolchain (find_package(velkor)) and linked, and linked once more against
+# the MSVC import library velkor.lib.
 #
-#   installer_test.sh BUILD_DIR
+#   installer_test.sh BUILD_DIR SOURCE_DIR
 #
 # Run through run_on_display.sh, which provides WINE_RUN and the prefix.
 set -euo pipefail
 
-if [ "$#" -ne 1 ] || [ -z "${WINE_RUN:-}" ]; then
-  echo "usage: run_on_display.sh PREFIX $0 BUILD_DIR" >&2
+if [ "$#" -ne 2 ] || [ -z "${WINE_RUN:-}" ]; then
+  echo "usage: run_on_display.sh PREFIX $0 BUILD_DIR SOURCE_DIR" >&2
   exit 2
 fi
 build="$(realpath "$1")"
+source="$(realpath "$2")"
 if ! command -v makensis >/dev/null; then
   echo "installer_test: makensis is missing (package nsis)" >&2
   exit 1
@@ -50,8 +54,20 @@ Dorvane.exe
 Uninstall.exe
 adb/README.txt
 sdk/README.txt
+sdk/bin/early/velkor.dll
+sdk/bin/timezone/velkor.dll
 sdk/include/velkor.h
 sdk/include/velkor_export.h
+sdk/lib/cmake/velkor/velkorConfig.cmake
+sdk/lib/cmake/velkor/velkorConfigVersion.cmake
+sdk/lib/cmake/velkor/velkorTargets.cmake
+sdk/lib/early/libvelkor.dll.a
+sdk/lib/early/velkor.def
+sdk/lib/early/velkor.lib
+sdk/lib/libvelkor.dll.a
+sdk/lib/timezone/libvelkor.dll.a
+sdk/lib/timezone/velkor.def
+sdk/lib/timezone/velkor.lib
 sdk/lib/velkor.def
 sdk/lib/velkor.lib
 velkor.dll"
@@ -59,6 +75,34 @@ check "the installed files (expected, then installed)" "$(cd "$installed" && fin
 check "Config.ini is not the build's" "$(cmp -s "$installed/Config.ini" "$build/bin/Config.ini" && echo same)" same
 check "adb\\ holds more than the note" "$(ls -A "$installed/adb")" "README.txt"
 grep -q "adb.exe" "$installed/adb/README.txt" || { echo "installer_test: the adb note names no adb.exe" >&2; failed=1; }
+
+# The SDK as an integrator uses it: examples/ through find_package(velkor)
+# with the mingw-w64 toolchain, both the standard and the time-zone build.
+for variant in velkor timezone; do
+  example="$work/example-$variant"
+  if cmake -S "$source/examples" -B "$example" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+      -Dvelkor_DIR="$installed/sdk/lib/cmake/velkor" -DVELKOR_EXAMPLE_VARIANT="$variant" >"$example.log" 2>&1 &&
+      cmake --build "$example" >>"$example.log" 2>&1; then
+    x86_64-w64-mingw32-objdump -p "$example/velkor-example.exe" | grep "DLL Name: velkor.dll" >/dev/null ||
+      { echo "installer_test: the $variant example does not import velkor.dll" >&2; failed=1; }
+  else
+    cat "$example.log" >&2
+    echo "installer_test: examples/ does not build against the SDK's velkor::$variant" >&2
+    failed=1
+  fi
+done
+# velkor.lib, made for MSVC from the export list, names every export of
+# velkor.dll (a GNU linker reads it too).
+for variant in "" timezone/ early/; do
+  lib="$installed/sdk/lib/${variant}velkor.lib"
+  def="$installed/sdk/lib/${variant}velkor.def"
+  check "symbols of ${variant}velkor.lib" \
+    "$(x86_64-w64-mingw32-nm "$lib" | sed -n 's/.* T //p' | grep -v '^__imp_' | LC_ALL=C sort -u)" \
+    "$(sed -n 's/^[[:space:]]*\([A-Za-z_][A-Za-z0-9_]*\)[[:space:]]*$/\1/p' "$def" | grep -v '^EXPORTS$' | LC_ALL=C sort -u)"
+done
+x86_64-w64-mingw32-gcc-posix -o "$work/msvc-lib.exe" -I"$installed/sdk/include" "$source/examples/velkor_example.c" \
+  "$installed/sdk/lib/velkor.lib" ||
+  { echo "installer_test: the example does not link against velkor.lib" >&2; failed=1; }
 
 # The uninstaller copies itself away and returns at once: wait for it to
 # have removed everything, itself last.
