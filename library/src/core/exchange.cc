@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/reply_framing.h"
 #include "core/request.h"
 
@@ -9,6 +10,11 @@ namespace velkor {
 
 ExchangeResult Exchange(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
   ExchangeResult result;
+  if (data && !TextsAreUtf8(*data)) {
+    WriteDiagnostic(kRequestTextError);
+    result.status = ExchangeStatus::kBadText;
+    return result;
+  }
   std::string request = BuildRequest(method, NextSequenceNumber(platform::UtcSeconds()), data);
   if (link.Send(request.data(), static_cast<int>(request.size())) <= 0) {
     result.status = ExchangeStatus::kNotSent;

@@ -69,6 +69,7 @@ unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
       if (features_.disconnectAfterFailedLogin) link_.DisconnectDevice();
       return 0;
     case ExchangeStatus::kNotSent:
+    case ExchangeStatus::kBadText:
     case ExchangeStatus::kNotJson:
     default:
       return 0;  // the connection stays as it is

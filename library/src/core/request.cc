@@ -3,6 +3,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "core/utf8.h"
+
 namespace velkor {
 
 int NextSequenceNumber(std::int64_t calendarSeconds) {
@@ -25,6 +27,21 @@ std::string BuildRequest(const std::string& method, int sequence, const std::opt
   Json::FastWriter writer;
 #pragma GCC diagnostic pop
   return writer.write(root);
+}
+
+bool TextsAreUtf8(const Json::Value& value) {
+  if (value.isString()) return IsValidUtf8(value.asString());
+  if (value.isArray()) {
+    for (const Json::Value& element : value) {
+      if (!TextsAreUtf8(element)) return false;
+    }
+  }
+  if (value.isObject()) {
+    for (const std::string& name : value.getMemberNames()) {
+      if (!IsValidUtf8(name) || !TextsAreUtf8(value[name])) return false;
+    }
+  }
+  return true;
 }
 
 std::optional<Json::Value> ParseReply(const std::string& text) {

@@ -21,6 +21,11 @@ int NextSequenceNumber(std::int64_t calendarSeconds);
 // the end. data, when given, must be an object.
 std::string BuildRequest(const std::string& method, int sequence, const std::optional<Json::Value>& data);
 
+// True when every text inside value (strings at any depth and member
+// names) is valid UTF-8. The JSON writer does not check: it would turn
+// invalid bytes into other characters, so such a request is never sent.
+bool TextsAreUtf8(const Json::Value& value);
+
 // Parses a reply text as the recorder's JSON (comments allowed, anything
 // after the first value ignored). nullopt when it does not parse.
 std::optional<Json::Value> ParseReply(const std::string& text);
