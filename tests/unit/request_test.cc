@@ -162,6 +162,31 @@ const TextCase kTextCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextsAreUtf8Test, ::testing::ValuesIn(kTextCases));
 
+// ---- AnswersAnotherRequest ----------------------------------------------
+// A late reply names the earlier request's seq and is skipped; a reply
+// that names none may be ours.
+
+TEST(AnswersAnotherRequestTest, OnlyAnIntegerSeqOtherThanOursMarksAnotherRequest) {
+  struct Case {
+    const char* reply;
+    bool another;
+  };
+  const Case cases[] = {
+      {"{\"errCode\":200,\"seq\":41}", false},
+      {"{\"errCode\":200,\"seq\":7}", true},
+      {"{\"errCode\":200}", false},
+      {"{\"errCode\":200,\"seq\":\"7\"}", false},
+      {"{\"errCode\":200,\"seq\":41.5}", false},
+      {"{\"errCode\":200,\"seq\":null}", false},
+      {"[41]", false},
+  };
+  for (const Case& c : cases) {
+    auto root = ParseReply(c.reply);
+    ASSERT_TRUE(root.has_value()) << c.reply;
+    EXPECT_EQ(AnswersAnotherRequest(*root, 41), c.another) << c.reply;
+  }
+}
+
 // ---- NextSequenceNumber -------------------------------------------------
 
 TEST(NextSequenceNumberTest, StaysWithinOneTo32768) {

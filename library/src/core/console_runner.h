@@ -19,6 +19,10 @@ namespace velkor {
 // before it, or all of text when it holds no LF.
 std::string TakeLine(std::string& text);
 
+// The most output one run keeps. Far above what 32 devices print; a console
+// that prints more is ended there, so its output cannot fill the memory.
+constexpr size_t kConsoleOutputLimit = 64 * 1024;
+
 class ConsoleRunner {
  public:
   explicit ConsoleRunner(std::chrono::steady_clock::time_point deadline) : deadline_(deadline) {}
@@ -32,8 +36,9 @@ class ConsoleRunner {
   // Writes each line of text of at least 2 characters with the console's
   // line end, once the reader has begun a read since the last call.
   void WriteLines(const std::string& text);
-  // Waits for the reader to end (it ends at the output's end, or at a chunk
-  // that holds "exit"); false when the deadline passed first.
+  // Waits for the reader to end (it ends at the output's end, at a chunk
+  // that holds "exit", or at kConsoleOutputLimit, which ends the console);
+  // false when the deadline passed first.
   bool WaitForReader();
   // The next line of the collected output; call after the reader ended.
   std::string ReadLine();
@@ -50,6 +55,7 @@ class ConsoleRunner {
   std::atomic<bool> readerDone_{false};      // the reader has ended
   std::atomic<bool> readerFinished_{false};  // ... because the output was complete
   std::atomic<bool> stopReader_{false};
+  std::atomic<bool> outputFull_{false};      // ... because the output reached the limit
   std::mutex collectedMutex_;
   std::string collected_;
 };

@@ -1,5 +1,6 @@
 #include "core/device_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bridge_commands.h"
@@ -36,7 +37,7 @@ void DeviceLink::HeartbeatLoop() {
     auto pause = kIdlePause;
     if (socket_.valid()) {
       // A failed send is ignored; the next one comes after the pause.
-      socket_.Send(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1));
+      SendLocked(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1));
       pause = kHeartbeatPause;
     }
     wake_.wait_for(lock, pause, [this] { return stopping_; });
@@ -158,11 +159,38 @@ bool DeviceLink::ConnectEarly() {
 
 int DeviceLink::Send(const char* data, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return socket_.Send(data, count);
+  return SendLocked(data, count);
+}
+
+int DeviceLink::SendLocked(const char* data, int count) {
+  if (!socket_.valid()) return -1;
+  auto deadline = std::chrono::steady_clock::now() + kSendWait;
+  int sent = 0;
+  while (sent < count) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || socket_.WaitWritable(left) <= 0) return -1;
+    int now = socket_.Send(data + sent, std::min(count - sent, kSendChunk));
+    if (now < 0) return -1;
+    sent += now;
+  }
+  return sent;
+}
+
+void DeviceLink::DiscardWaiting() {
+  char scratch[4096];
+  size_t dropped = 0;
+  while (dropped < kDiscardLimit && socket_.WaitReadable(std::chrono::milliseconds(0)) > 0) {
+    int count = socket_.Receive(scratch, static_cast<int>(sizeof scratch));
+    if (count <= 0) return;  // closed or failed: the call finds out itself
+    dropped += static_cast<size_t>(count);
+  }
 }
 
 int DeviceLink::ReceiveReply(char* destination) {
-  auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+  return ReceiveReply(destination, std::chrono::steady_clock::now() + kReplyWait);
+}
+
+int DeviceLink::ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline) {
   auto left = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   };

@@ -137,6 +137,8 @@ unsigned char Library::SelectDevice(const char* serial) {
 
 std::int32_t Library::SendMsg(const char* data, std::int32_t count) {
   if (count <= 0 || data == nullptr || data[0] == '\0') return 0;
+  // What waits now answers nothing the caller is about to ask.
+  link_.DiscardWaiting();
   return link_.Send(data, count);
 }
 

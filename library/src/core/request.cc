@@ -65,6 +65,12 @@ bool ReplyAccepted(const Json::Value& root) {
   return !code.isNull() && code.isInt() && code.asInt() == 200;
 }
 
+bool AnswersAnotherRequest(const Json::Value& root, int sequence) {
+  if (!root.isObject()) return false;
+  const Json::Value& seq = root["seq"];
+  return seq.isInt() && seq.asInt() != sequence;
+}
+
 std::optional<Json::Value> CheckReply(const std::string& text) {
   auto root = ParseReply(text);
   if (!root || !ReplyAccepted(*root)) return std::nullopt;

@@ -34,6 +34,10 @@ std::optional<Json::Value> ParseReply(const std::string& text);
 // (200.0 counts; "200" and 200.5 do not).
 bool ReplyAccepted(const Json::Value& root);
 
+// True when the root is an object whose "seq" is an integer other than
+// sequence: the reply of another request. A reply without one may be ours.
+bool AnswersAnotherRequest(const Json::Value& root, int sequence);
+
 // ParseReply and ReplyAccepted together: the accepted root, or nullopt.
 std::optional<Json::Value> CheckReply(const std::string& text);
 

@@ -55,14 +55,18 @@ int StreamSocket::Send(const char* data, int count) {
   ssize_t sent;
   do {
     // MSG_NOSIGNAL: a vanished peer must fail the call, not kill the host.
-    sent = ::send(static_cast<int>(handle_), data, static_cast<size_t>(count), MSG_NOSIGNAL);
+    // MSG_DONTWAIT: a peer that stops reading must not hold us; the caller
+    // waits for room within its own bound.
+    sent = ::send(static_cast<int>(handle_), data, static_cast<size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (sent < 0 && errno == EINTR);
+  if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
   return static_cast<int>(sent);
 }
 
-int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
-  if (!valid()) return -1;
-  pollfd entry{static_cast<int>(handle_), POLLIN, 0};
+namespace {
+
+int Wait(int fd, short events, std::chrono::milliseconds limit) {
+  pollfd entry{fd, events, 0};
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -70,6 +74,18 @@ int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
     int rc = ::poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (rc >= 0 || errno != EINTR) return rc;
   }
+}
+
+}  // namespace
+
+int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
+  if (!valid()) return -1;
+  return Wait(static_cast<int>(handle_), POLLIN, limit);
+}
+
+int StreamSocket::WaitWritable(std::chrono::milliseconds limit) {
+  if (!valid()) return -1;
+  return Wait(static_cast<int>(handle_), POLLOUT, limit);
 }
 
 int StreamSocket::Receive(char* buffer, int capacity) {
