@@ -3,7 +3,7 @@
 #ifndef VELKOR_CORE_DIAGNOSTICS_H_
 #define VELKOR_CORE_DIAGNOSTICS_H_
 
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor {
 
@@ -13,7 +13,7 @@ constexpr char kConnectError[] = "connect error !";
 // Names the cause only: the text itself may be a password.
 constexpr char kRequestTextError[] = "request text is not valid UTF-8, not sent\r\n";
 
-inline void WriteDiagnostic(const char* text) { platform::WriteStandardOutput(text); }
+inline void WriteDiagnostic(platform::Env& env, const char* text) { env.WriteStandardOutput(text); }
 
 }  // namespace velkor
 

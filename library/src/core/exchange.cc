@@ -11,18 +11,18 @@ namespace velkor {
 ExchangeResult Exchange(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
   ExchangeResult result;
   if (data && !TextsAreUtf8(*data)) {
-    WriteDiagnostic(kRequestTextError);
+    WriteDiagnostic(link.env(), kRequestTextError);
     result.status = ExchangeStatus::kBadText;
     return result;
   }
-  int sequence = NextSequenceNumber(platform::UtcSeconds());
+  int sequence = NextSequenceNumber(link.env().UtcSeconds());
   std::string request = BuildRequest(method, sequence, data);
   link.DiscardWaiting();
   if (link.Send(request.data(), static_cast<int>(request.size())) <= 0) {
     result.status = ExchangeStatus::kNotSent;
     return result;
   }
-  auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+  auto deadline = link.env().SteadyNow() + kReplyWait;
   std::optional<Json::Value> root;
   do {
     char reply[kReplyReadLimit];

@@ -3,7 +3,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include "core/utf8.h"
+#include "text/utf8.h"
 
 namespace velkor {
 

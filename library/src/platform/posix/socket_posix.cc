@@ -65,7 +65,9 @@ int StreamSocket::Send(const char* data, int count) {
 
 namespace {
 
-int Wait(int fd, short events, std::chrono::milliseconds limit) {
+// Polls one descriptor for the events, restarting after a signal with what
+// is left of the limit.
+int PollFor(int fd, short events, std::chrono::milliseconds limit) {
   pollfd entry{fd, events, 0};
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
@@ -80,12 +82,12 @@ int Wait(int fd, short events, std::chrono::milliseconds limit) {
 
 int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
   if (!valid()) return -1;
-  return Wait(static_cast<int>(handle_), POLLIN, limit);
+  return PollFor(static_cast<int>(handle_), POLLIN, limit);
 }
 
 int StreamSocket::WaitWritable(std::chrono::milliseconds limit) {
   if (!valid()) return -1;
-  return Wait(static_cast<int>(handle_), POLLOUT, limit);
+  return PollFor(static_cast<int>(handle_), POLLOUT, limit);
 }
 
 int StreamSocket::Receive(char* buffer, int capacity) {

@@ -83,16 +83,18 @@ int StreamSocket::Send(const char* data, int count) {
 
 namespace {
 
-int WaitFor(SOCKET socket, bool writable, std::chrono::milliseconds limit) {
+// Selects one socket for reading or writing, again after an interruption
+// with what is left of the limit.
+int SelectFor(SOCKET socket, bool forWriting, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     long ms = left.count() > 0 ? static_cast<long>(left.count()) : 0;
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(socket, &set);
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(socket, &ready);
     timeval wait{ms / 1000, (ms % 1000) * 1000};
-    int rc = writable ? ::select(0, nullptr, &set, nullptr, &wait) : ::select(0, &set, nullptr, nullptr, &wait);
+    int rc = forWriting ? ::select(0, nullptr, &ready, nullptr, &wait) : ::select(0, &ready, nullptr, nullptr, &wait);
     if (rc != SOCKET_ERROR) return rc;
     if (::WSAGetLastError() != WSAEINTR) return -1;
   }
@@ -102,12 +104,12 @@ int WaitFor(SOCKET socket, bool writable, std::chrono::milliseconds limit) {
 
 int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
   if (!valid()) return -1;
-  return WaitFor(AsSocket(handle_), false, limit);
+  return SelectFor(AsSocket(handle_), false, limit);
 }
 
 int StreamSocket::WaitWritable(std::chrono::milliseconds limit) {
   if (!valid()) return -1;
-  return WaitFor(AsSocket(handle_), true, limit);
+  return SelectFor(AsSocket(handle_), true, limit);
 }
 
 int StreamSocket::Receive(char* buffer, int capacity) {
