@@ -197,6 +197,14 @@ std::string ListingOf(const std::vector<std::string>& lines) {
   return text + "\n";
 }
 
+// Starts recorder-sim with the options, logs in and measures call.
+template <typename Call>
+Outcome OnSimAfterLogin(Stage& s, std::vector<std::string> options, Call call) {
+  s.StartSim(std::move(options));
+  if (!s.Login()) return Outcome{-1, -1, "login failed"};
+  return s.Measure(call);
+}
+
 // ---- the scenarios ------------------------------------------------------
 
 struct Scenario {
@@ -212,33 +220,24 @@ const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> scenarios = {
       {"RecorderSilent", {0, 2, ""}, milliseconds(6000),
        [](Stage& s) {
-         s.StartSim({"--silent", "--only-method", "GetIDCode"});
-         if (!s.Login()) return Outcome{-1, -1, "login failed"};
-         return s.Measure(CallIdCode);
+         return OnSimAfterLogin(s, {"--silent", "--only-method", "GetIDCode"}, CallIdCode);
        }},
       {"RecorderSlowWithinTheWait", {1, 1, "ZFY-SIM-0001"}, milliseconds(4500),
        [](Stage& s) {
-         s.StartSim({"--reply-delay", "3000", "--only-method", "GetIDCode"});
-         if (!s.Login()) return Outcome{-1, -1, "login failed"};
-         return s.Measure(CallIdCode);
+         return OnSimAfterLogin(s, {"--reply-delay", "3000", "--only-method", "GetIDCode"}, CallIdCode);
        }},
       {"ReplyInPieces", {1, 1, "1234567"}, milliseconds(2500),
        [](Stage& s) {
-         s.StartSim({"--reply-pieces", "5", "--piece-gap", "300", "--only-method", "GetZFYInfo"});
-         if (!s.Login()) return Outcome{-1, -1, "login failed"};
-         return s.Measure(CallGetInfo);
+         return OnSimAfterLogin(s, {"--reply-pieces", "5", "--piece-gap", "300", "--only-method", "GetZFYInfo"},
+                                CallGetInfo);
        }},
       {"OversizeReplyFailsItsCall", {0, 2, ""}, milliseconds(1500),
        [](Stage& s) {
-         s.StartSim({"--pad-to", "1500", "--only-method", "GetZFYInfo"});
-         if (!s.Login()) return Outcome{-1, -1, "login failed"};
-         return s.Measure(CallGetInfo);
+         return OnSimAfterLogin(s, {"--pad-to", "1500", "--only-method", "GetZFYInfo"}, CallGetInfo);
        }},
       {"ReplyNotJson", {0, 2, "battery 0"}, milliseconds(1500),
        [](Stage& s) {
-         s.StartSim({"--reply-raw", "not json", "--only-method", "ReadDeviceBatteryDumpEnergy"});
-         if (!s.Login()) return Outcome{-1, -1, "login failed"};
-         return s.Measure([] {
+         return OnSimAfterLogin(s, {"--reply-raw", "not json", "--only-method", "ReadDeviceBatteryDumpEnergy"}, [] {
            int32_t battery = -1;
            uint16_t code = 0;
            unsigned char result = ReadDeviceBatteryDumpEnergy(&battery, kPassword, &code);
@@ -247,9 +246,7 @@ const std::vector<Scenario>& Scenarios() {
        }},
       {"ErrCodeOfTheWrongType", {0, 8, ""}, milliseconds(1500),
        [](Stage& s) {
-         s.StartSim({"--reply-raw", "{\"errCode\":\"200\"}", "--only-method", "SetMSDC"});
-         if (!s.Login()) return Outcome{-1, -1, "login failed"};
-         return s.Measure([] {
+         return OnSimAfterLogin(s, {"--reply-raw", "{\"errCode\":\"200\"}", "--only-method", "SetMSDC"}, [] {
            uint16_t code = 0;
            return Outcome{SetMSDC(kPassword, &code), code, ""};
          });
@@ -268,9 +265,7 @@ const std::vector<Scenario>& Scenarios() {
        }},
       {"ConnectionClosedBeforeTheReply", {0, 6, ""}, milliseconds(1500),
        [](Stage& s) {
-         s.StartSim({"--close-instead", "--only-method", "SyncDevTime"});
-         if (!s.Login()) return Outcome{-1, -1, "login failed"};
-         return s.Measure([] {
+         return OnSimAfterLogin(s, {"--close-instead", "--only-method", "SyncDevTime"}, [] {
            uint16_t code = 0;
            return Outcome{SyncDevTime(kPassword, &code), code, ""};
          });
@@ -323,9 +318,7 @@ const std::vector<Scenario>& Scenarios() {
        }},
       {"PassThroughDeliversALongReplysRemainder", {1024, 476, ""}, milliseconds(6000),
        [](Stage& s) {
-         s.StartSim({"--pad-to", "1500", "--only-method", "GetIDCode"});
-         if (!s.Login()) return Outcome{-1, -1, "login failed"};
-         return s.Measure([] {
+         return OnSimAfterLogin(s, {"--pad-to", "1500", "--only-method", "GetIDCode"}, [] {
            std::string request = "{\"method\":\"GetIDCode\",\"request\":true,\"seq\":9}\n";
            VELKOR_API_SendMsg(request.c_str(), static_cast<int32_t>(request.size()));
            std::vector<char> buffer(1100, 0);
