@@ -41,6 +41,10 @@ class FakeEnv::Socket final : public platform::Socket {
     std::lock_guard<std::mutex> lock(env_.mutex_);
     if (!open_ || !connected_ || !env_.writable_) return -1;
     env_.sends_.push_back({env_.ElapsedLocked(), std::string(data, static_cast<size_t>(count))});
+    if (!IsHeartbeat(env_.sends_.back().bytes) && !env_.answers_.empty()) {
+      for (auto& chunk : env_.answers_.front()) env_.replies_.push_back(std::move(chunk));
+      env_.answers_.pop_front();
+    }
     return count;
   }
   int WaitReadable(milliseconds limit) override {
@@ -278,6 +282,13 @@ std::vector<uint16_t> FakeEnv::ConnectPorts() const {
 void FakeEnv::QueueReply(std::string bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   replies_.push_back(std::move(bytes));
+}
+
+void FakeEnv::QueueAnswer(std::string bytes) { QueueAnswer(std::vector<std::string>{std::move(bytes)}); }
+
+void FakeEnv::QueueAnswer(std::vector<std::string> chunks) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answers_.push_back(std::move(chunks));
 }
 
 void FakeEnv::ClosePeer() {

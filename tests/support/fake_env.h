@@ -91,6 +91,11 @@ class FakeEnv : public platform::Env {
   // Bytes the peer sends, one receive per chunk (a receive takes at most its
   // capacity and leaves the rest of the chunk).
   void QueueReply(std::string bytes);
+  // The peer's answer to one request (not a heartbeat): each queued answer
+  // waits for a request of its own, so a discard before the request leaves
+  // it alone. Its chunks arrive as QueueReply's do.
+  void QueueAnswer(std::string bytes);
+  void QueueAnswer(std::vector<std::string> chunks);
   // The peer closes after the bytes queued so far: receives give 0.
   void ClosePeer();
   // While false, WaitWritable waits out its limit and a send fails.
@@ -174,6 +179,7 @@ class FakeEnv : public platform::Env {
   bool socketCreationFails_ = false;
   std::vector<uint16_t> connectPorts_;
   std::deque<std::string> replies_;
+  std::deque<std::vector<std::string>> answers_;  // one released into replies_ per request
   bool peerClosed_ = false;
   bool writable_ = true;
   std::vector<FakeSend> sends_;

@@ -20,7 +20,7 @@ constexpr char kAccepted[] = R"({"errCode":200})";
 TEST_F(FakeLinkTest, StandardConnectRemovesThenConnectsAndOnRefusalEnablesForwardsAndConnectsAgain) {
   env_.QueueConnect(false);
   env_.QueueConnect(true);
-  env_.QueueReply(Framed(kAccepted));
+  env_.QueueAnswer(Framed(kAccepted));
   auto lib = MakeLibrary();
   uint16_t retCode = 0;
   EXPECT_EQ(lib->InitDevice("123456", &retCode), 1);
@@ -40,7 +40,7 @@ TEST_F(FakeLinkTest, StandardConnectRemovesThenConnectsAndOnRefusalEnablesForwar
 
 TEST_F(FakeLinkTest, StandardConnectThatIsAcceptedAtOnceOnlyRemoves) {
   env_.QueueConnect(true);
-  env_.QueueReply(Framed(kAccepted));
+  env_.QueueAnswer(Framed(kAccepted));
   auto lib = MakeLibrary();
   uint16_t retCode = 0;
   EXPECT_EQ(lib->InitDevice("123456", &retCode), 1);
@@ -50,7 +50,7 @@ TEST_F(FakeLinkTest, StandardConnectThatIsAcceptedAtOnceOnlyRemoves) {
 
 TEST_F(FakeLinkTest, EarlyConnectRemovesForwardsThenConnectsOnce) {
   env_.QueueConnect(true);
-  env_.QueueReply(Framed(kAccepted));
+  env_.QueueAnswer(Framed(kAccepted));
   auto lib = MakeLibrary(Variant::kEarly);
   uint16_t retCode = 0;
   EXPECT_EQ(lib->InitDevice("123456", &retCode), 1);
@@ -114,7 +114,7 @@ TEST_F(FakeLinkTest, DeviceCommandsAreRepeatedWhileTheDeviceIsOffline) {
     });
     if (variant == Variant::kStandard) env.QueueConnect(false);
     env.QueueConnect(true);
-    env.QueueReply(Framed(kAccepted));
+    env.QueueAnswer(Framed(kAccepted));
     Library lib(env, variant, "123456");
     uint16_t retCode = 0;
     EXPECT_EQ(lib.InitDevice("123456", &retCode), 1);
@@ -210,8 +210,8 @@ TEST_F(FakeLinkTest, SerialTooLongForTheCommandLinesIsRefused) {
 
 TEST_F(FakeLinkTest, SecondLoginRemovesTheForwardingAndLogsInAgain) {
   env_.SetAcceptConnects(true);
-  env_.QueueReply(Framed(kAccepted));
-  env_.QueueReply(Framed(kAccepted));
+  env_.QueueAnswer(Framed(kAccepted));
+  env_.QueueAnswer(Framed(kAccepted));
   auto lib = MakeLibrary();
   uint16_t retCode = 0;
   ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
@@ -232,7 +232,7 @@ TEST_F(FakeLinkTest, ReleaseBeforeAnyLoginDoesNothing) {
 
 TEST_F(FakeLinkTest, ReleaseClosesTheSocketBeforeItRemovesTheForwarding) {
   env_.SetAcceptConnects(true);
-  env_.QueueReply(Framed(kAccepted));
+  env_.QueueAnswer(Framed(kAccepted));
   auto lib = MakeLibrary();
   uint16_t retCode = 0;
   ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
@@ -312,7 +312,7 @@ TEST_F(FakeLinkTest, EarlyLoginSendsTheConfiguredPassword) {
     FakeEnv env;
     if (c.environment) env.SetVariable("VELKOR_EARLY_PASSWORD", c.environment);
     env.SetAcceptConnects(true);
-    env.QueueReply(Framed(kAccepted));
+    env.QueueAnswer(Framed(kAccepted));
     Library lib(env, Variant::kEarly, "123456");
     uint16_t retCode = 0;
     EXPECT_EQ(lib.InitDevice("the caller's text", &retCode), c.sent ? 1 : 0);

@@ -47,7 +47,7 @@ TEST_P(LoginReplyTest, ReplyDecidesResultRetCodeAndConnection) {
     FakeEnv env;
     env.SetAcceptConnects(true);
     if (c.reply) {
-      env.QueueReply(*c.reply);
+      env.QueueAnswer(*c.reply);
     } else {
       env.ClosePeer();
     }
@@ -95,7 +95,7 @@ TEST(LoginRequestTest, IsCompactSortedAndEndsWithLf) {
     SCOPED_TRACE(c.written);
     FakeEnv env;
     env.SetAcceptConnects(true);
-    env.QueueReply(Framed(R"({"errCode":200})"));
+    env.QueueAnswer(Framed(R"({"errCode":200})"));
     Library lib(env, Variant::kStandard, "123456");
     uint16_t retCode = 0;
     EXPECT_EQ(lib.InitDevice(c.password, &retCode), 1);

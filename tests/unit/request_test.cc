@@ -119,6 +119,74 @@ const EscapeCase kEscapeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Passwords, BuildRequestEscapeTest, ::testing::ValuesIn(kEscapeCases));
 
+// ---- TextsAreUtf8 -------------------------------------------------------
+// Invalid bytes would reach the recorder as other characters, so a request
+// holding them is refused before it is built.
+
+struct TextCase {
+  const char* name;
+  std::string text;
+  bool valid;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class TextsAreUtf8Test : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextsAreUtf8Test, JudgesStringsAtEveryDepthAndMemberNames) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(TextsAreUtf8(Json::Value(c.text)), c.valid);
+  Json::Value nested = Object();
+  nested["data"]["list"].append(1);
+  nested["data"]["list"].append(c.text);
+  EXPECT_EQ(TextsAreUtf8(nested), c.valid);
+  Json::Value named = Object();
+  named[c.text] = 1;
+  EXPECT_EQ(TextsAreUtf8(named), c.valid);
+}
+
+const TextCase kTextCases[] = {
+    {"Empty", "", true},
+    {"Ascii", "000001", true},
+    {"Chinese", "\xE5\xBC\xA0\xE4\xB8\x89", true},
+    {"EncodedReplacementCharacter", "\xEF\xBF\xBD", true},
+    {"FourBytes", "\xF0\x9F\x98\x80", true},
+    {"LoneContinuationBeforeDigit", "\x80" "2", false},
+    {"LatinOneSerial", "\xD5\xC5\xFF" "1", false},
+    {"GbkName", "\xD5\xC5\xC8\xFD", false},
+    {"CutAtTheEnd", "ab\xE4\xB8", false},
+    {"Overlong", "\xC0\xAF", false},
+    {"Surrogate", "\xED\xA0\x80", false},
+    {"AboveU10FFFF", "\xF4\x90\x80\x80", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextsAreUtf8Test, ::testing::ValuesIn(kTextCases));
+
+// ---- AnswersAnotherRequest ----------------------------------------------
+// A late reply names the earlier request's seq and is skipped; a reply
+// that names none may be ours.
+
+TEST(AnswersAnotherRequestTest, OnlyAnIntegerSeqOtherThanOursMarksAnotherRequest) {
+  struct Case {
+    const char* reply;
+    bool another;
+  };
+  const Case cases[] = {
+      {"{\"errCode\":200,\"seq\":41}", false},
+      {"{\"errCode\":200,\"seq\":7}", true},
+      {"{\"errCode\":200}", false},
+      {"{\"errCode\":200,\"seq\":\"7\"}", false},
+      {"{\"errCode\":200,\"seq\":41.5}", false},
+      {"{\"errCode\":200,\"seq\":null}", false},
+      {"[41]", false},
+  };
+  for (const Case& c : cases) {
+    auto root = ParseReply(c.reply);
+    ASSERT_TRUE(root.has_value()) << c.reply;
+    EXPECT_EQ(AnswersAnotherRequest(*root, 41), c.another) << c.reply;
+  }
+}
+
 // ---- NextSequenceNumber -------------------------------------------------
 
 TEST(NextSequenceNumberTest, StaysWithinOneTo32768) {

@@ -42,9 +42,18 @@ void ConsoleRunner::ReaderLoop() {
       break;
     }
     std::string chunk(buffer, static_cast<size_t>(count));
+    bool full;
     {
       std::lock_guard<std::mutex> lock(collectedMutex_);
-      collected_ += chunk;
+      collected_ += chunk.substr(0, kConsoleOutputLimit - collected_.size());
+      full = collected_.size() >= kConsoleOutputLimit;
+    }
+    if (full) {
+      // What came so far counts; the rest is never read, and the caller's
+      // thread ends the console (it may be writing to it now).
+      outputFull_ = true;
+      readerFinished_ = true;
+      break;
     }
     if (chunk.find("exit") != std::string::npos) {
       readerFinished_ = true;
@@ -72,6 +81,7 @@ void ConsoleRunner::WriteLines(const std::string& text) {
 bool ConsoleRunner::WaitForReader() {
   // The reader watches the deadline itself, so this join is bounded.
   if (reader_.joinable()) reader_.join();
+  if (outputFull_) console_->Terminate();
   return readerFinished_;
 }
 

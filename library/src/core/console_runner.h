@@ -20,6 +20,10 @@ namespace velkor {
 // before it, or all of text when it holds no LF.
 std::string TakeLine(std::string& text);
 
+// The most output one run keeps. Far above what 32 devices print; a console
+// that prints more is ended there, so its output cannot fill the memory.
+constexpr size_t kConsoleOutputLimit = 64 * 1024;
+
 class ConsoleRunner {
  public:
   // deadline is a time of env's steady clock; env must outlive the runner.
@@ -34,8 +38,9 @@ class ConsoleRunner {
   // Writes each line of text of at least 2 characters with the console's
   // line end, once the reader has begun a read since the last call.
   void WriteLines(const std::string& text);
-  // Waits for the reader to end (it ends at the output's end, or at a chunk
-  // that holds "exit"); false when the deadline passed first.
+  // Waits for the reader to end (it ends at the output's end, at a chunk
+  // that holds "exit", or at kConsoleOutputLimit, which ends the console);
+  // false when the deadline passed first.
   bool WaitForReader();
   // The next line of the collected output; call after the reader ended.
   std::string ReadLine();
@@ -53,6 +58,7 @@ class ConsoleRunner {
   std::atomic<bool> readerDone_{false};      // the reader has ended
   std::atomic<bool> readerFinished_{false};  // ... because the output was complete
   std::atomic<bool> stopReader_{false};
+  std::atomic<bool> outputFull_{false};      // ... because the output reached the limit
   std::mutex collectedMutex_;
   std::string collected_;
 };

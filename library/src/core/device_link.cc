@@ -1,5 +1,6 @@
 #include "core/device_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/diagnostics.h"
@@ -41,7 +42,7 @@ void DeviceLink::HeartbeatLoop() {
       if (stopping_) return;
       if (socket_ && socket_->valid()) {
         // A failed send is ignored; the next one comes after the pause.
-        socket_->Send(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1));
+        SendLocked(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1));
         pause = kHeartbeatPause;
       }
     }
@@ -163,13 +164,40 @@ bool DeviceLink::ConnectEarly() {
 
 int DeviceLink::Send(const char* data, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!socket_) return -1;
-  return socket_->Send(data, count);
+  return SendLocked(data, count);
+}
+
+int DeviceLink::SendLocked(const char* data, int count) {
+  if (!socket_ || !socket_->valid()) return -1;
+  auto deadline = env_.SteadyNow() + kSendWait;
+  int sent = 0;
+  while (sent < count) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - env_.SteadyNow());
+    if (left.count() <= 0 || socket_->WaitWritable(left) <= 0) return -1;
+    int now = socket_->Send(data + sent, std::min(count - sent, kSendChunk));
+    if (now < 0) return -1;
+    sent += now;
+  }
+  return sent;
+}
+
+void DeviceLink::DiscardWaiting() {
+  if (!socket_) return;
+  char scratch[4096];
+  size_t dropped = 0;
+  while (dropped < kDiscardLimit && socket_->WaitReadable(std::chrono::milliseconds(0)) > 0) {
+    int count = socket_->Receive(scratch, static_cast<int>(sizeof scratch));
+    if (count <= 0) return;  // closed or failed: the call finds out itself
+    dropped += static_cast<size_t>(count);
+  }
 }
 
 int DeviceLink::ReceiveReply(char* destination) {
+  return ReceiveReply(destination, env_.SteadyNow() + kReplyWait);
+}
+
+int DeviceLink::ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline) {
   if (!socket_) return 0;
-  auto deadline = env_.SteadyNow() + kReplyWait;
   auto left = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - env_.SteadyNow());
   };

@@ -19,6 +19,13 @@
 namespace velkor {
 
 constexpr auto kReplyWait = std::chrono::seconds(5);
+// A send waits for room at most this long: a peer that stops reading fails
+// the call, and the link's lock is never held longer.
+constexpr auto kSendWait = kReplyWait;
+constexpr int kSendChunk = 16 * 1024;
+// What a discard before a request reads at most: a peer that streams
+// without end cannot keep the call from going out.
+constexpr size_t kDiscardLimit = 1024 * 1024;
 constexpr auto kHeartbeatPause = std::chrono::milliseconds(5000);
 constexpr auto kIdlePause = std::chrono::milliseconds(1000);
 constexpr auto kUnloadPause = std::chrono::milliseconds(5000);
@@ -85,12 +92,20 @@ class DeviceLink {
   // when the first launch could not start, otherwise the last outcome.
   platform::LaunchOutcome RunDeviceCommand(const std::string& argumentLine) const;
 
-  // One send call on the socket; negative when there is none.
+  // Sends all count bytes, waiting for room at most kSendWait in all: count,
+  // or negative when there is no socket, the send failed or the time ran
+  // out (part of the bytes may have gone).
   int Send(const char* data, int count);
+  // Reads and drops whatever already waits on the connection (at most
+  // kDiscardLimit bytes): a reply that came after its call gave up, or the
+  // rest of an oversize one, is never taken for the next call's reply.
+  void DiscardWaiting();
   // Reads one reply into destination (at least 1022 bytes, cleared by the
   // caller), dropping its two prefix bytes. Returns the count read including
   // them, 0 on time-out or when the peer closed, negative on a socket error.
+  // Waits until deadline (kReplyWait from now when none is given).
   int ReceiveReply(char* destination);
+  int ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline);
 
  private:
   platform::Program BridgeTool(const std::string& argumentLine) const;
@@ -101,6 +116,7 @@ class DeviceLink {
   bool ConnectEarly();
   void CloseSocket();
   void HeartbeatLoop();
+  int SendLocked(const char* data, int count);
 
   platform::Env& env_;
   const VariantFeatures features_;

@@ -10,6 +10,8 @@ namespace velkor {
 constexpr char kSocketLayerError[] = "init socket error\r\n";
 constexpr char kBridgeToolError[] = "execute adb.exe error\r\n";
 constexpr char kConnectError[] = "connect error !";
+// Names the cause only: the text itself may be a password.
+constexpr char kRequestTextError[] = "request text is not valid UTF-8, not sent\r\n";
 
 inline void WriteDiagnostic(platform::Env& env, const char* text) { env.WriteStandardOutput(text); }
 

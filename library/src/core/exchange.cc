@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/reply_framing.h"
 #include "core/request.h"
 
@@ -9,24 +10,37 @@ namespace velkor {
 
 ExchangeResult Exchange(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
   ExchangeResult result;
-  std::string request = BuildRequest(method, NextSequenceNumber(link.env().UtcSeconds()), data);
+  if (data && !TextsAreUtf8(*data)) {
+    WriteDiagnostic(link.env(), kRequestTextError);
+    result.status = ExchangeStatus::kBadText;
+    return result;
+  }
+  int sequence = NextSequenceNumber(link.env().UtcSeconds());
+  std::string request = BuildRequest(method, sequence, data);
+  link.DiscardWaiting();
   if (link.Send(request.data(), static_cast<int>(request.size())) <= 0) {
     result.status = ExchangeStatus::kNotSent;
     return result;
   }
-  char reply[kReplyReadLimit];
-  std::memset(reply, 0, sizeof reply);
-  if (link.ReceiveReply(reply) <= 0) {
-    result.status = ExchangeStatus::kNoReply;
-    return result;
-  }
-  // The reply is read up to its first zero byte; at most 1022 bytes are
-  // copied into the cleared buffer, so one always follows.
-  auto root = ParseReply(std::string(reply, strnlen(reply, sizeof reply)));
-  if (!root) {
-    result.status = ExchangeStatus::kNotJson;
-    return result;
-  }
+  auto deadline = link.env().SteadyNow() + kReplyWait;
+  std::optional<Json::Value> root;
+  do {
+    char reply[kReplyReadLimit];
+    std::memset(reply, 0, sizeof reply);
+    if (link.ReceiveReply(reply, deadline) <= 0) {
+      result.status = ExchangeStatus::kNoReply;
+      return result;
+    }
+    // The reply is read up to its first zero byte; at most 1022 bytes are
+    // copied into the cleared buffer, so one always follows.
+    root = ParseReply(std::string(reply, strnlen(reply, sizeof reply)));
+    if (!root) {
+      result.status = ExchangeStatus::kNotJson;
+      return result;
+    }
+    // A reply to another request (an earlier call's, late) is skipped; the
+    // wait for ours goes on.
+  } while (AnswersAnotherRequest(*root, sequence));
   if (!ReplyAccepted(*root)) {
     result.status = ExchangeStatus::kRejected;
     return result;

@@ -16,6 +16,7 @@ namespace velkor {
 enum class ExchangeStatus {
   kAccepted,  // "errCode" 200
   kNotSent,   // no connection, or the send failed
+  kBadText,   // a text of the request is not UTF-8: nothing was sent
   kNoReply,   // time-out, closed by the peer, or a socket error
   kNotJson,   // the reply does not parse
   kRejected,  // JSON, but not an object with "errCode" 200

@@ -76,6 +76,7 @@ unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
       if (features_.disconnectAfterFailedLogin) link_.DisconnectDevice();
       return 0;
     case ExchangeStatus::kNotSent:
+    case ExchangeStatus::kBadText:
     case ExchangeStatus::kNotJson:
     default:
       return 0;  // the connection stays as it is
@@ -144,6 +145,8 @@ unsigned char Library::SelectDevice(const char* serial) {
 
 std::int32_t Library::SendMsg(const char* data, std::int32_t count) {
   if (count <= 0 || data == nullptr || data[0] == '\0') return 0;
+  // What waits now answers nothing the caller is about to ask.
+  link_.DiscardWaiting();
   return link_.Send(data, count);
 }
 

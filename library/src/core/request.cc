@@ -3,6 +3,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "text/utf8.h"
+
 namespace velkor {
 
 int NextSequenceNumber(std::int64_t calendarSeconds) {
@@ -27,6 +29,21 @@ std::string BuildRequest(const std::string& method, int sequence, const std::opt
   return writer.write(root);
 }
 
+bool TextsAreUtf8(const Json::Value& value) {
+  if (value.isString()) return IsValidUtf8(value.asString());
+  if (value.isArray()) {
+    for (const Json::Value& element : value) {
+      if (!TextsAreUtf8(element)) return false;
+    }
+  }
+  if (value.isObject()) {
+    for (const std::string& name : value.getMemberNames()) {
+      if (!IsValidUtf8(name) || !TextsAreUtf8(value[name])) return false;
+    }
+  }
+  return true;
+}
+
 std::optional<Json::Value> ParseReply(const std::string& text) {
   try {
 #pragma GCC diagnostic push
@@ -46,6 +63,12 @@ bool ReplyAccepted(const Json::Value& root) {
   if (!root.isObject()) return false;
   const Json::Value& code = root["errCode"];
   return !code.isNull() && code.isInt() && code.asInt() == 200;
+}
+
+bool AnswersAnotherRequest(const Json::Value& root, int sequence) {
+  if (!root.isObject()) return false;
+  const Json::Value& seq = root["seq"];
+  return seq.isInt() && seq.asInt() != sequence;
 }
 
 std::optional<Json::Value> CheckReply(const std::string& text) {

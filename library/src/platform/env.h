@@ -68,8 +68,9 @@ class Socket {
   virtual bool valid() const = 0;
   // Connects to 127.0.0.1:port; may be called again after a refusal.
   virtual bool Connect(uint16_t port) = 0;
-  // One send call: the count sent, negative on failure; a vanished peer
-  // fails the call and raises no signal.
+  // One send call: the count sent, 0 when nothing could go without waiting
+  // for room (the caller waits with WaitWritable), negative on failure; a
+  // vanished peer fails the call and raises no signal.
   virtual int Send(const char* data, int count) = 0;
   // >0 ready, 0 time-out, <0 failure (also for a socket without a handle).
   virtual int WaitReadable(std::chrono::milliseconds limit) = 0;

@@ -47,8 +47,9 @@ class StreamSocket {
   // Connects to 127.0.0.1:port. May be called again after a refusal (on
   // Windows a failed call leaves a fresh socket in the object for that).
   bool ConnectLoopback(uint16_t port);
-  // One send call; returns the count sent, negative on failure. Never raises
-  // a signal when the peer has gone.
+  // One send call that does not wait for room (POSIX; Windows may wait
+  // while the system takes the bytes): the count sent, 0 when nothing could
+  // go now, negative on failure. Never raises a signal when the peer has gone.
   int Send(const char* data, int count);
   // >0 readable, 0 time-out, <0 failure (also for an invalid socket).
   int WaitReadable(std::chrono::milliseconds limit);

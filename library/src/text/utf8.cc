@@ -63,4 +63,14 @@ size_t Utf8PrefixLength(const std::string& text, size_t limit) {
   return pos;
 }
 
+bool IsValidUtf8(const std::string& text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t length;
+    if (DecodeUtf8At(text, pos, length) == kReplacementCharacter && length == 1) return false;
+    pos += length;
+  }
+  return true;
+}
+
 }  // namespace velkor

@@ -19,6 +19,10 @@ std::string EncodeUtf8(char32_t codePoint);
 // end inside a UTF-8 sequence.
 size_t Utf8PrefixLength(const std::string& text, size_t limit);
 
+// True when every byte of text belongs to a well-formed UTF-8 sequence (an
+// encoded U+FFFD counts as valid; an invalid byte does not).
+bool IsValidUtf8(const std::string& text);
+
 }  // namespace velkor
 
 #endif  // VELKOR_TEXT_UTF8_H_

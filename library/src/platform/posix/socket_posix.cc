@@ -55,8 +55,11 @@ int StreamSocket::Send(const char* data, int count) {
   ssize_t sent;
   do {
     // MSG_NOSIGNAL: a vanished peer must fail the call, not kill the host.
-    sent = ::send(static_cast<int>(handle_), data, static_cast<size_t>(count), MSG_NOSIGNAL);
+    // MSG_DONTWAIT: a peer that stops reading must not hold us; the caller
+    // waits for room within its own bound.
+    sent = ::send(static_cast<int>(handle_), data, static_cast<size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (sent < 0 && errno == EINTR);
+  if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
   return static_cast<int>(sent);
 }
 

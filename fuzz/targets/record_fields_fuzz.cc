@@ -1,0 +1,24 @@
+// The record's fixed-width fields filled from reply texts and read back,
+// with the ANSI conversion the name fields go through.
+#include <cstring>
+
+#include "core/record_fields.h"
+#include "fuzz_input.h"
+#include "platform/platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  velkor::fuzz::FuzzInput input(data, size);
+  size_t width = 1 + input.TakeByte() % 64;
+  std::string text = input.TakeRest();
+  // A guard byte on each side catches a write past the field.
+  std::string field(width + 2, '\x5a');
+  velkor::FillField(&field[1], width, text);
+  velkor::fuzz::Require(field.front() == '\x5a' && field.back() == '\x5a');
+  std::string back = velkor::FieldText(&field[1], width);
+  velkor::fuzz::Require(back.size() < width && text.compare(0, back.size(), back) == 0);
+  velkor::fuzz::Require(velkor::FieldText(text.data(), text.size()).size() <= text.size());
+  std::string ansi = velkor::ConvertWithin(text, width - 1, velkor::platform::Utf8ToAnsi);
+  velkor::fuzz::Require(ansi.size() <= width - 1);
+  velkor::platform::AnsiToUtf8(text);
+  return 0;
+}
