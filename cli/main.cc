@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
   context.windows = true;
 #endif
-  context.makeFleet = [](const AdbProgram& adb) { return MakeAdbFleet(adb); };
+  context.makeFleet = [](const AdbProgram& adb) { return MakeAdbFleet(AdbRunner(adb)); };
   context.watchInterrupts = [](RecorderFleet& fleet) -> std::shared_ptr<void> {
     return std::make_shared<InterruptWatch>([&fleet] { fleet.RemoveAllForwards(); });
   };

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "adb_output.h"
+#include "core/fleet_forward.h"
 #include "app.h"
 #include "host.h"
 #include "password.h"
@@ -42,7 +43,7 @@ TEST(AdbOutputTest, ForwardPortIsOneNumber) {
       {"123456\n", std::nullopt}, {"adb: error: no devices/emulators found\n", std::nullopt},
       {"35021\n35022\n", std::nullopt}, {" 35021\n", std::nullopt}, {"-1\n", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseForwardPort(c.output), c.port) << c.output;
+  for (const Case& c : cases) EXPECT_EQ(velkor::ParseForwardPort(c.output), c.port) << c.output;
 }
 
 std::vector<AttachedRecorder> Attached(std::vector<std::string> serials) {

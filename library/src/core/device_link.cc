@@ -112,6 +112,12 @@ bool DeviceLink::ConnectSocket() {
   return socket_.ConnectLoopback(kLocalPort);
 }
 
+bool DeviceLink::ConnectToPort(uint16_t port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  socket_ = platform::StreamSocket::Create();
+  return socket_.valid() && socket_.ConnectLoopback(port);
+}
+
 bool DeviceLink::ConnectDevice() {
   return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly();
 }

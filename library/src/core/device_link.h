@@ -69,6 +69,9 @@ class DeviceLink {
 
   bool ConnectDevice();
   int DisconnectDevice();
+  // Connects to 127.0.0.1:port, a forward someone else has set up (a fleet
+  // session's own port), replacing any socket there was.
+  bool ConnectToPort(uint16_t port);
   // True while the slot holds a socket, connected or half-made.
   bool hasSocket() const;
 
@@ -86,6 +89,11 @@ class DeviceLink {
   // them, 0 on time-out or when the peer closed, negative on a socket error.
   int ReceiveReply(char* destination);
 
+  // Why the last exchange on this link failed, in words ("" after one that
+  // was accepted); for callers that name a failure's cause.
+  void NoteExchange(std::string failure) { lastFailure_ = std::move(failure); }
+  const std::string& lastFailure() const { return lastFailure_; }
+
  private:
   std::string SerialForCommands() const;
   bool ConnectSocket();
@@ -98,6 +106,7 @@ class DeviceLink {
   std::string programDirectory_;
   std::string toolDirectory_;
   std::string selectedSerial_;
+  std::string lastFailure_;
 
   // Guards the socket slot against the keep-alive thread: a heartbeat is
   // never sent on a socket a caller has closed. Only callers change the
