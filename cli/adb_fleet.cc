@@ -46,8 +46,9 @@ Status Carry(const velkor::SessionResult<bool>& result) {
 
 class AdbSession : public RecorderSession {
  public:
-  AdbSession(velkor::BridgeRunner runAdb, std::string serial, ForwardRegistry& forwards)
-      : core_(std::move(runAdb), std::move(serial), velkor::FleetFeatures()), forwards_(forwards) {}
+  AdbSession(velkor::platform::Env& env, const velkor::BridgeToolPlace& adb, std::string serial,
+             ForwardRegistry& forwards)
+      : core_(env, adb, std::move(serial), velkor::FleetFeatures()), forwards_(forwards) {}
   ~AdbSession() override { Close(); }
 
   Status Open() override {
@@ -86,36 +87,46 @@ class AdbSession : public RecorderSession {
 
 class AdbFleet : public RecorderFleet {
  public:
-  explicit AdbFleet(velkor::BridgeRunner runAdb) : runAdb_(std::move(runAdb)) {}
+  AdbFleet(velkor::platform::Env& env, const AdbProgram& adb) : env_(env), adb_{adb.directory, adb.program} {}
 
   Outcome<std::vector<AttachedRecorder>> ListAttached() override {
-    velkor::BridgeRun run = runAdb_("devices");
-    if (!run.started) return Status::Failed("adb could not be started (give its place with --adb PATH)");
-    if (!run.exitCode) return Status::Failed("adb devices did not end in time");
-    std::optional<std::vector<AttachedRecorder>> list = ParseAdbDevices(run.output);
-    if (!list || *run.exitCode != 0) {
-      return Status::Failed("adb devices failed (status " + std::to_string(*run.exitCode) + ")");
+    std::string output;
+    velkor::platform::LaunchOutcome run = Run("devices", &output);
+    std::string where = adb_.directory.empty() ? adb_.program + " on PATH" : adb_.directory + "/" + adb_.program;
+    if (!run.started()) return Status::Failed("adb could not be started (" + where + "; give its place with --adb PATH)");
+    if (run.kind != velkor::platform::LaunchOutcome::Kind::kExited) {
+      return Status::Failed("adb devices did not end within " + std::to_string(velkor::kBridgeWait.count()) + " s");
+    }
+    std::optional<std::vector<AttachedRecorder>> list = ParseAdbDevices(output);
+    if (!list || run.exitCode != 0) {
+      return Status::Failed("adb devices failed (status " + std::to_string(run.exitCode) + ")");
     }
     return *list;
   }
 
   std::unique_ptr<RecorderSession> NewSession(const std::string& serial) override {
-    return std::make_unique<AdbSession>(runAdb_, serial, forwards_);
+    return std::make_unique<AdbSession>(env_, adb_, serial, forwards_);
   }
 
   void RemoveAllForwards() override {
-    for (const auto& [port, serial] : forwards_.Take()) runAdb_(velkor::FleetRemoveLine(serial, port));
+    std::string ignored;
+    for (const auto& [port, serial] : forwards_.Take()) Run(velkor::FleetRemoveLine(serial, port), &ignored);
   }
 
  private:
-  velkor::BridgeRunner runAdb_;
+  velkor::platform::LaunchOutcome Run(const std::string& argumentLine, std::string* output) {
+    return env_.RunProgramCapturingOutput({adb_.directory, adb_.program, argumentLine}, velkor::kBridgeWait, output);
+  }
+
+  velkor::platform::Env& env_;
+  velkor::BridgeToolPlace adb_;
   ForwardRegistry forwards_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecorderFleet> MakeAdbFleet(velkor::BridgeRunner runAdb) {
-  return std::make_unique<AdbFleet>(std::move(runAdb));
+std::unique_ptr<RecorderFleet> MakeAdbFleet(velkor::platform::Env& env, const AdbProgram& adb) {
+  return std::make_unique<AdbFleet>(env, adb);
 }
 
 }  // namespace velkorctl

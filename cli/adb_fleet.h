@@ -11,11 +11,9 @@
 
 namespace velkorctl {
 
-// Over the given way of running adb (awaited, its output captured).
-std::unique_ptr<RecorderFleet> MakeAdbFleet(velkor::BridgeRunner runAdb);
-
-// Runs the adb program the command line chose, through the platform.
-velkor::BridgeRunner AdbRunner(const AdbProgram& adb);
+// Runs adb (awaited, its output captured) through env, which must outlive
+// the fleet.
+std::unique_ptr<RecorderFleet> MakeAdbFleet(velkor::platform::Env& env, const AdbProgram& adb);
 
 }  // namespace velkorctl
 

@@ -6,14 +6,18 @@
 #include "adb_fleet.h"
 #include "app.h"
 #include "host.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 int main(int argc, char** argv) {
   using namespace velkorctl;
-  velkor::platform::SocketLayer sockets;
+  velkor::platform::Env& env = velkor::platform::DefaultEnv();
+  auto sockets = env.StartSocketLayer();
   std::vector<std::string> arguments(argv + 1, argv + argc);
 
   AppContext context;
+#if defined(_WIN32)
+  context.windows = true;
+#endif
   context.out = &std::cout;
   context.err = &std::cerr;
   context.progressOnTerminal = StandardErrorIsTerminal();
@@ -23,16 +27,13 @@ int main(int argc, char** argv) {
     context.prompt = [] { return PromptWithoutEcho("Recorder password: "); };
   }
   context.hostUser = HostUserName();
-  std::string self = velkor::platform::ExecutablePath();
-  context.programDirectory = self.substr(0, self.find_last_of(velkor::platform::PathSeparator()));
+  std::string self = env.ExecutablePath();
+  context.programDirectory = self.substr(0, self.find_last_of(context.windows ? "\\/" : "/"));
   context.fileExists = [](const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(std::filesystem::u8path(path), error);
   };
-#if defined(_WIN32)
-  context.windows = true;
-#endif
-  context.makeFleet = [](const AdbProgram& adb) { return MakeAdbFleet(AdbRunner(adb)); };
+  context.makeFleet = [&env](const AdbProgram& adb) { return MakeAdbFleet(env, adb); };
   context.watchInterrupts = [](RecorderFleet& fleet) -> std::shared_ptr<void> {
     return std::make_shared<InterruptWatch>([&fleet] { fleet.RemoveAllForwards(); });
   };

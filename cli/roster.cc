@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "core/utf8.h"
+#include "text/utf8.h"
 
 namespace velkorctl {
 namespace {

@@ -23,8 +23,8 @@ class FakeSession : public RecorderSession {
       std::lock_guard<std::mutex> lock(fleet_.mutex);
       fleet_.passwords.push_back(password);
     }
-    // Long enough that parallel sessions overlap.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Long enough that parallel sessions overlap even on a loaded machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (Failing("login") || password != recorder_.password) return Status::Failed("login refused");
     return Status::Ok();
   }

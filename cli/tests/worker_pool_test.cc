@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -11,8 +12,11 @@
 namespace velkorctl {
 namespace {
 
-// Runs count items of a few milliseconds each; how many ran at once at most.
+// Runs count items; how many ran at once at most. Each item waits (up to a
+// second) until as many as may run together have started, so a slow start
+// of a thread cannot hide the parallelism.
 int MostAtOnce(std::size_t count, std::size_t jobs, std::vector<int>& runs) {
+  const int together = static_cast<int>(jobs == 0 ? count : std::min(jobs, count));
   std::atomic<int> now{0};
   std::atomic<int> most{0};
   std::mutex mutex;
@@ -22,7 +26,11 @@ int MostAtOnce(std::size_t count, std::size_t jobs, std::vector<int>& runs) {
     int seen = most.load();
     while (running > seen && !most.compare_exchange_weak(seen, running)) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (most.load() < together && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     {
       std::lock_guard<std::mutex> lock(mutex);
       ++runs[i];

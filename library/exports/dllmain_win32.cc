@@ -25,6 +25,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "platform/env.h"
+
 namespace velkor::exports {
 namespace {
 
@@ -44,7 +46,7 @@ void PinThisModule() {
 Library& WindowsLibrary(Variant variant, const char* earlyPasswordDefault) {
   static Library* const made = [&] {
     if (FeaturesOf(variant).keepAlive) PinThisModule();  // before the thread starts
-    auto* library = new Library(variant, earlyPasswordDefault);
+    auto* library = new Library(platform::DefaultEnv(), variant, earlyPasswordDefault);
     instance.store(library);
     return library;
   }();

@@ -1,14 +1,17 @@
 // The exported C functions: thin doors into the one Library instance of the
-// process. Each catches everything, so no exception ever reaches a caller.
-// The instance is made when the library is loaded and ends, with the pause
-// the keep-alive thread needs, when it is unloaded. On Windows it is made at
-// the first call and DllMain runs the unload (dllmain_win32.cc).
+// process, which runs on the platform's default Env. Each catches
+// everything, so no exception ever reaches a caller. The instance is made
+// when the library is loaded and ends, with the pause the keep-alive thread
+// needs, when it is unloaded. On Windows it is made at the first call and
+// DllMain runs the unload (dllmain_win32.cc).
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/device_operations.h"
 #include "core/library.h"
 #include "core/record_operations.h"
+#include "platform/env.h"
 #include "velkor.h"
 
 #if defined(VELKOR_VARIANT_EARLY)
@@ -31,7 +34,7 @@ velkor::Library& TheLibrary() {
 }
 #else
 struct LoadedLibrary {
-  velkor::Library library{VELKOR_VARIANT, VELKOR_EARLY_PASSWORD_DEFAULT};
+  velkor::Library library{velkor::platform::DefaultEnv(), VELKOR_VARIANT, VELKOR_EARLY_PASSWORD_DEFAULT};
   ~LoadedLibrary() {
     try {
       library.Unload();
@@ -44,6 +47,11 @@ LoadedLibrary loaded;  // load to unload
 
 velkor::Library& TheLibrary() { return loaded.library; }
 #endif
+
+// VELKOR_API_CMD's results: above 32 means started, as for ShellExecute.
+constexpr int32_t kCmdStarted = 42;
+constexpr int32_t kCmdNotStarted = 0;
+constexpr int32_t kCmdWithoutLine = -1;
 
 // Runs body, turning any exception into the given failure result.
 template <typename Result, typename Body>
@@ -128,7 +136,11 @@ int32_t VELKOR_API_RecvMsg(char* destination) {
 }
 
 int32_t VELKOR_API_CMD(const char* argumentLine) {
-  return Guarded<int32_t>(0, [&] { return TheLibrary().Cmd(argumentLine); });
+  return Guarded<int32_t>(kCmdNotStarted, [&] {
+    std::optional<velkor::platform::LaunchOutcome> launched = TheLibrary().Cmd(argumentLine);
+    if (!launched) return kCmdWithoutLine;
+    return launched->started() ? kCmdStarted : kCmdNotStarted;
+  });
 }
 
 #if !defined(VELKOR_VARIANT_EARLY)

@@ -167,7 +167,8 @@ TEST_F(EndToEndTest, PushLineStoresAFileWhosePathHasBlanks) {
   std::string bytes(70000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   WriteFile(photo, bytes);
-  EXPECT_GT(lib->Cmd(("push \"" + photo + "\" \"/sdcard/face dir/face 1.jpg\"").c_str()), 32);
+  EXPECT_EQ(lib->Cmd(("push \"" + photo + "\" \"/sdcard/face dir/face 1.jpg\"").c_str()),
+            platform::LaunchOutcome::Started());
   const std::string stored = device.storage() + "/sdcard/face dir/face 1.jpg";
   EXPECT_TRUE(Eventually([&] { return ReadFile(stored) == bytes; }, std::chrono::seconds(10)));
 }

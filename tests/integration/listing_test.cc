@@ -11,6 +11,8 @@
 #endif
 
 #include "core/console_runner.h"
+#include "platform/env.h"
+#include "platform/platform.h"
 #include "link_fixture.h"
 
 namespace velkor::testing {
@@ -139,7 +141,7 @@ TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndSpecialCharacters) {
   std::filesystem::create_directories(folder);
   std::string tool = folder + "\\adb.cmd";
   WriteFile(tool, "@echo List of devices attached\r\n@echo R1\tdevice\r\n@echo.\r\n");
-  ConsoleRunner runner(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  ConsoleRunner runner(platform::DefaultEnv(), std::chrono::steady_clock::now() + std::chrono::seconds(10));
   ASSERT_TRUE(runner.StartConsole(""));
   runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
   runner.WriteLines("exit\nexit");
@@ -152,7 +154,7 @@ TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndSpecialCharacters) {
 TEST_F(LinkTest, ConsoleThatHangsEndsAtTheDeadline) {
   auto started = std::chrono::steady_clock::now();
   {
-    ConsoleRunner runner(started + std::chrono::seconds(1));
+    ConsoleRunner runner(platform::DefaultEnv(), started + std::chrono::seconds(1));
     ASSERT_TRUE(runner.StartConsole(""));
     // set /p waits for a line that never comes.
     runner.WriteLines("echo partial& set /p never=");
@@ -168,7 +170,7 @@ TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndQuotes) {
   std::string tool = folder + "/adb";
   WriteFile(tool, "#!/bin/sh\necho \"List of devices attached\"\necho \"R1\tdevice\"\necho\n");
   ::chmod(tool.c_str(), 0755);
-  ConsoleRunner runner(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  ConsoleRunner runner(platform::DefaultEnv(), std::chrono::steady_clock::now() + std::chrono::seconds(10));
   ASSERT_TRUE(runner.StartConsole(""));
   runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
   runner.WriteLines("exit\nexit");
@@ -180,7 +182,7 @@ TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndQuotes) {
 TEST_F(LinkTest, ConsoleThatHangsEndsAtTheDeadline) {
   auto started = std::chrono::steady_clock::now();
   {
-    ConsoleRunner runner(started + std::chrono::seconds(1));
+    ConsoleRunner runner(platform::DefaultEnv(), started + std::chrono::seconds(1));
     ASSERT_TRUE(runner.StartConsole(""));
     runner.WriteLines("echo partial; sleep 30");
     EXPECT_FALSE(runner.WaitForReader());

@@ -11,6 +11,7 @@
 #include "core/device_operations.h"
 #include "core/record_operations.h"
 #include "link_fixture.h"
+#include "platform/platform.h"
 
 namespace velkor::testing {
 namespace {

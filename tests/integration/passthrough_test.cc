@@ -52,7 +52,7 @@ TEST_F(LinkTest, CmdRunsTheToolWithTheLineSplitLikeWindowsDoes) {
   ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
   ForgetAdbCalls();
 
-  EXPECT_GT(lib->Cmd(R"(push "/tmp/my photos/a b.jpg" "/sdcard/face/x & y/1.jpg")"), 32);
+  EXPECT_EQ(lib->Cmd(R"(push "/tmp/my photos/a b.jpg" "/sdcard/face/x & y/1.jpg")"), platform::LaunchOutcome::Started());
   ASSERT_TRUE(Eventually([&] { return !ReadAdbCalls(adbLog_).empty(); }, std::chrono::seconds(5)));
   auto call = ReadAdbCalls(adbLog_)[0];
   EXPECT_THAT(call.arguments, ElementsAre("push", "/tmp/my photos/a b.jpg", "/sdcard/face/x & y/1.jpg"));
@@ -70,7 +70,7 @@ TEST_F(LinkTest, CmdDoesNotWaitAndLeavesNoZombie) {
   ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &handlesBefore));
 #endif
   auto started = std::chrono::steady_clock::now();
-  EXPECT_GT(lib->Cmd("version"), 32);
+  EXPECT_EQ(lib->Cmd("version"), platform::LaunchOutcome::Started());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 #if defined(_WIN32)
   // The tool runs on, and we hold no handle to it.
@@ -87,12 +87,12 @@ TEST_F(LinkTest, CmdDoesNotWaitAndLeavesNoZombie) {
 
 TEST_F(LinkTest, CmdResults) {
   auto lib = MakeLibrary();
-  EXPECT_EQ(lib->Cmd(nullptr), -1);
+  EXPECT_EQ(lib->Cmd(nullptr), std::nullopt);
   auto sim = StartSim();
   uint16_t retCode = 0;
   ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
   BridgeToolMissing missing;
-  EXPECT_EQ(lib->Cmd("devices"), 0);
+  EXPECT_EQ(lib->Cmd("devices"), platform::LaunchOutcome::CouldNotStart());
 }
 
 }  // namespace

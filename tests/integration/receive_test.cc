@@ -1,5 +1,7 @@
 // Reading one reply: the two prefix bytes dropped, the 1024-byte read, the
-// remainder left for the next read, pieces gathered within the wait.
+// remainder left for the next read, pieces gathered within the wait. The
+// waits that run out are unit tests on a fake clock
+// (tests/unit/login_reply_test.cc).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,29 +89,6 @@ TEST_F(ReceiveTest, ClosedByThePeerGivesZeroAndTouchesNothing) {
   std::string buffer;
   EXPECT_EQ(Receive(buffer), 0);
   EXPECT_EQ(Copied(buffer), 0u);
-}
-
-// The two cases that wait out the 5-second limit.
-TEST_F(ReceiveTest, SilenceAndBarePrefixWaitFiveSeconds) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> options;
-    int count;
-  };
-  const Case cases[] = {
-      {"no reply", {"--silent"}, 0},
-      {"only the prefix", {"--reply-raw", ""}, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LoginAndProbe(c.options);
-    std::string buffer;
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Receive(buffer), c.count);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4900));
-    EXPECT_EQ(Copied(buffer), 0u);
-    sim_.reset();
-  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
+#include "text/command_line.h"
 #include "sim_process.h"
 
 namespace velkor::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
+#include "text/command_line.h"
 
 namespace velkor {
 namespace {

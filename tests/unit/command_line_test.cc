@@ -1,5 +1,5 @@
 // Splitting and quoting argument lines by the Windows command-line rules.
-#include "core/command_line.h"
+#include "text/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Strict UTF-8 decoding and encoding.
-#include "core/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "core/command_line.h"  // the library's splitter: how adb gets the line on POSIX
+#include "text/command_line.h"  // the library's splitter: how adb gets the line on POSIX
 #include "core/json_text.h"
 #include "core/texts.h"
 #include "dialog_fixture.h"

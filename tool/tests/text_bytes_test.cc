@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/code_page.h"
-#include "core/command_line.h"  // the library's splitter: how adb gets the line on POSIX
+#include "text/command_line.h"  // the library's splitter: how adb gets the line on POSIX
 #include "core/edit_limit.h"
 #include "core/json_quote.h"
 #include "core/json_text.h"

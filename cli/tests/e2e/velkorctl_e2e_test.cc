@@ -116,7 +116,15 @@ class VelkorctlEndToEnd : public ::testing::Test {
     return result;
   }
 
-  std::string Forwards() const { return adb_.Adb({"forward", "--list"}).output; }
+  // The forwards adb holds, one line each ("" for none).
+  std::string Forwards() const {
+    std::istringstream list(adb_.Adb({"forward", "--list"}).output);
+    std::string line, forwards;
+    while (std::getline(list, line)) {
+      if (line.find("tcp:") != std::string::npos) forwards += line + "\n";
+    }
+    return forwards;
+  }
 
   std::vector<AuditRow> History() {
     auto log = AuditLog::Open(audit(), "test");

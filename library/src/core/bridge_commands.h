@@ -3,9 +3,16 @@
 #ifndef VELKOR_CORE_BRIDGE_COMMANDS_H_
 #define VELKOR_CORE_BRIDGE_COMMANDS_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace velkor {
+
+// The loopback port the C interface's connection is forwarded from, and the
+// recorder's command service port it is forwarded to.
+constexpr uint16_t kLocalPort = 8888;
+constexpr uint16_t kDevicePort = 9000;
 
 // Command lines are formatted into 128 bytes; the longest form adds 38
 // characters to the serial, so a serial may have at most 89.
@@ -13,10 +20,11 @@ constexpr size_t kCommandLineCapacity = 128;
 constexpr size_t kLongestSerial = 89;
 
 std::string EnableServiceLine(const std::string& serial);
-std::string ForwardLine(const std::string& serial);
-// With a serial: "-s SERIAL forward --remove tcp:8888". adb refuses the form
-// that also names the remote port, which left the old forwarding in place.
-std::string RemoveForwardLine(const std::string& serial);
+// "forward tcp:LOCAL tcp:9000".
+std::string ForwardLine(const std::string& serial, uint16_t localPort = kLocalPort);
+// "forward --remove tcp:LOCAL", also with a serial: adb refuses the form
+// that also names the remote port.
+std::string RemoveForwardLine(const std::string& serial, uint16_t localPort = kLocalPort);
 
 }  // namespace velkor
 

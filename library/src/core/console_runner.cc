@@ -1,5 +1,7 @@
 #include "core/console_runner.h"
 
+#include "platform/platform.h"
+
 namespace velkor {
 
 std::string TakeLine(std::string& text) {
@@ -15,8 +17,11 @@ std::string TakeLine(std::string& text) {
   return line;
 }
 
+ConsoleRunner::ConsoleRunner(platform::Env& env, std::chrono::steady_clock::time_point deadline)
+    : env_(env), deadline_(deadline), console_(env.NewConsole()), ready_(env.NewEvent()) {}
+
 bool ConsoleRunner::StartConsole(const std::string& commandLine) {
-  if (!console_.Start(commandLine)) return false;
+  if (!console_->Start(commandLine)) return false;
   reader_ = std::thread([this] { ReaderLoop(); });
   return true;
 }
@@ -24,14 +29,14 @@ bool ConsoleRunner::StartConsole(const std::string& commandLine) {
 void ConsoleRunner::ReaderLoop() {
   char buffer[1024];
   for (;;) {
-    if (stopReader_ || std::chrono::steady_clock::now() >= deadline_) break;
-    ready_.Set();  // a read begins: the next lines may go out
+    if (stopReader_ || env_.SteadyNow() >= deadline_) break;
+    ready_->Set();  // a read begins: the next lines may go out
     // Short waits, so that a stop or the deadline ends the reader even while
     // the console's children keep the pipe open without writing; each wait
     // counts as a read begun, so a console that prints nothing (a POSIX
     // shell does not echo) does not hold the next lines back.
-    int count = console_.Read(buffer, static_cast<int>(sizeof buffer), std::chrono::milliseconds(100));
-    if (count == platform::ConsoleProcess::kReadTimedOut) continue;
+    int count = console_->Read(buffer, static_cast<int>(sizeof buffer), std::chrono::milliseconds(100));
+    if (count == platform::Console::kReadTimedOut) continue;
     if (count <= 0) {
       readerFinished_ = true;  // the output ended
       break;
@@ -47,18 +52,18 @@ void ConsoleRunner::ReaderLoop() {
     }
   }
   readerDone_ = true;
-  ready_.Set();  // nobody waits for a reader that has ended
+  ready_->Set();  // nobody waits for a reader that has ended
 }
 
 void ConsoleRunner::WriteLines(const std::string& text) {
   if (text.size() < 2) return;
-  if (!ready_.WaitUntil(deadline_)) return;
+  if (!ready_->WaitUntil(deadline_)) return;
   if (readerDone_) return;
   std::string rest = text;
   for (;;) {
     size_t end = rest.find('\n');
     std::string line = rest.substr(0, end);
-    if (line.size() >= 2) console_.Write(line + platform::ConsoleLineEnd());
+    if (line.size() >= 2) console_->Write(line + platform::ConsoleLineEnd());
     if (end == std::string::npos || end == 0) break;
     rest.erase(0, end + 1);
   }
@@ -78,11 +83,11 @@ std::string ConsoleRunner::ReadLine() {
 
 void ConsoleRunner::StopConsole() {
   if (reader_.joinable()) {
-    console_.Write(std::string("exit") + platform::ConsoleLineEnd());
+    console_->Write(std::string("exit") + platform::ConsoleLineEnd());
     stopReader_ = true;
     reader_.join();
   }
-  console_.Terminate();
+  console_->Terminate();
   std::lock_guard<std::mutex> lock(collectedMutex_);
   collected_.clear();
 }

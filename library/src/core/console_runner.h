@@ -1,17 +1,18 @@
 // One run of a hidden console: start it, feed it lines, collect what it
 // prints on a reader thread, then take the output line by line. Every wait
-// is bounded by one deadline, so a console that hangs cannot hang us.
+// is bounded by one deadline on the Env's clock, so a console that hangs
+// cannot hang us.
 #ifndef VELKOR_CORE_CONSOLE_RUNNER_H_
 #define VELKOR_CORE_CONSOLE_RUNNER_H_
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "core/auto_reset_event.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor {
 
@@ -21,7 +22,8 @@ std::string TakeLine(std::string& text);
 
 class ConsoleRunner {
  public:
-  explicit ConsoleRunner(std::chrono::steady_clock::time_point deadline) : deadline_(deadline) {}
+  // deadline is a time of env's steady clock; env must outlive the runner.
+  ConsoleRunner(platform::Env& env, std::chrono::steady_clock::time_point deadline);
   ~ConsoleRunner() { StopConsole(); }
   ConsoleRunner(const ConsoleRunner&) = delete;
   ConsoleRunner& operator=(const ConsoleRunner&) = delete;
@@ -43,9 +45,10 @@ class ConsoleRunner {
  private:
   void ReaderLoop();
 
+  platform::Env& env_;
   const std::chrono::steady_clock::time_point deadline_;
-  platform::ConsoleProcess console_;
-  AutoResetEvent ready_;
+  const std::unique_ptr<platform::Console> console_;
+  const std::unique_ptr<platform::Event> ready_;
   std::thread reader_;
   std::atomic<bool> readerDone_{false};      // the reader has ended
   std::atomic<bool> readerFinished_{false};  // ... because the output was complete

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-#include "core/bridge_commands.h"
 #include "core/diagnostics.h"
 #include "core/reply_framing.h"
+#include "platform/platform.h"
 
 namespace velkor {
 
-DeviceLink::DeviceLink(const VariantFeatures& features) : features_(features) {}
+DeviceLink::DeviceLink(platform::Env& env, const VariantFeatures& features, uint16_t localPort)
+    : env_(env), features_(features), localPort_(localPort), wake_(env.NewEvent()) {}
 
 DeviceLink::~DeviceLink() { Stop(std::chrono::milliseconds(0)); }
 
@@ -22,29 +23,36 @@ void DeviceLink::Stop(std::chrono::milliseconds pause) {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_all();
-  if (pause.count() > 0) std::this_thread::sleep_for(pause);
+  wake_->Set();
+  if (pause.count() > 0) env_.SleepFor(pause);
   if (keepAlive_.joinable()) keepAlive_.join();
   CloseSocket();
 }
 
-void DeviceLink::CloseAtProcessEnd() { socket_.Close(); }
+void DeviceLink::CloseAtProcessEnd() {
+  if (socket_) socket_->Close();
+}
 
 void DeviceLink::HeartbeatLoop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stopping_) {
+  for (;;) {
     auto pause = kIdlePause;
-    if (socket_.valid()) {
-      // A failed send is ignored; the next one comes after the pause.
-      socket_.Send(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1));
-      pause = kHeartbeatPause;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      if (socket_ && socket_->valid()) {
+        // A failed send is ignored; the next one comes after the pause.
+        socket_->Send(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1));
+        pause = kHeartbeatPause;
+      }
     }
-    wake_.wait_for(lock, pause, [this] { return stopping_; });
+    // A stop sets the event after it set stopping_, so a stop that comes
+    // between the check above and this wait ends the wait at once.
+    wake_->WaitUntil(env_.SteadyNow() + pause);
   }
 }
 
-HostDirectories LocateHostDirectories() {
-  std::string path = platform::ExecutablePath();
+HostDirectories LocateHostDirectories(platform::Env& env) {
+  std::string path = env.ExecutablePath();
   size_t cut = path.rfind(platform::PathSeparator());
   HostDirectories directories;
   directories.program = cut == std::string::npos ? path : path.substr(0, cut);
@@ -53,7 +61,7 @@ HostDirectories LocateHostDirectories() {
 }
 
 void DeviceLink::LocateDirectories() {
-  HostDirectories directories = LocateHostDirectories();
+  HostDirectories directories = LocateHostDirectories(env_);
   programDirectory_ = directories.program;
   toolDirectory_ = directories.tool;
 }
@@ -62,46 +70,51 @@ std::string DeviceLink::SerialForCommands() const {
   return features_.deviceSelection ? selectedSerial_ : std::string();
 }
 
-int DeviceLink::RunBridgeTool(const std::string& argumentLine, bool await) const {
-  platform::LaunchRequest request;
-  request.directory = toolDirectory_;
-  request.program = platform::BridgeToolFileName();
-  request.argumentLine = argumentLine;
-  if (await) request.waitLimit = kBridgeWait;
-  return platform::Launch(request).started ? kLaunchStarted : kLaunchFailed;
+platform::Program DeviceLink::BridgeTool(const std::string& argumentLine) const {
+  return platform::Program{toolDirectory_, platform::BridgeToolFileName(), argumentLine};
 }
 
-int DeviceLink::RunDeviceCommand(const std::string& argumentLine) const {
-  platform::LaunchRequest request;
-  request.directory = toolDirectory_;
-  request.program = platform::BridgeToolFileName();
-  request.argumentLine = argumentLine;
-  request.waitLimit = kBridgeWait;
-  auto deadline = std::chrono::steady_clock::now() + kDeviceReadyWait;
-  platform::LaunchResult result = platform::Launch(request);
-  if (!result.started) return kLaunchFailed;
-  auto failed = [](const platform::LaunchResult& r) { return r.started && r.exitCode.value_or(0) != 0; };
-  while (failed(result) && std::chrono::steady_clock::now() + kDeviceRetryPause < deadline) {
-    std::this_thread::sleep_for(kDeviceRetryPause);
-    result = platform::Launch(request);
+platform::LaunchOutcome DeviceLink::StartBridgeTool(const std::string& argumentLine) const {
+  return env_.StartProgram(BridgeTool(argumentLine));
+}
+
+platform::LaunchOutcome DeviceLink::RunBridgeTool(const std::string& argumentLine) const {
+  return env_.RunProgram(BridgeTool(argumentLine), kBridgeWait);
+}
+
+platform::LaunchOutcome DeviceLink::RunDeviceCommand(const std::string& argumentLine) const {
+  auto deadline = env_.SteadyNow() + kDeviceReadyWait;
+  platform::LaunchOutcome outcome = RunBridgeTool(argumentLine);
+  if (!outcome.started()) return outcome;
+  while (outcome.exitedWithFailure() && env_.SteadyNow() + kDeviceRetryPause < deadline) {
+    env_.SleepFor(kDeviceRetryPause);
+    platform::LaunchOutcome again = RunBridgeTool(argumentLine);
+    // A later launch that cannot start ends the retries; the command did
+    // start once.
+    if (!again.started()) break;
+    outcome = again;
   }
-  return kLaunchStarted;
+  return outcome;
 }
 
 void DeviceLink::CloseSocket() {
   std::lock_guard<std::mutex> lock(mutex_);
-  socket_.Close();
+  socket_.reset();
 }
 
-bool DeviceLink::hasSocket() const { return socket_.valid(); }
+bool DeviceLink::hasSocket() const { return socket_ != nullptr && socket_->valid(); }
 
-int DeviceLink::DisconnectDevice() {
+void DeviceLink::DisconnectDevice() {
   CloseSocket();
-  if (toolDirectory_.empty()) return 1;
+  if (toolDirectory_.empty()) return;
   // Awaited, so a removal cannot land after the forwarding that follows it.
-  std::string serial = SerialForCommands();
-  int launched = RunBridgeTool(RemoveForwardLine(serial), true);
-  return serial.empty() ? 1 : launched;
+  RunBridgeTool(RemoveForwardLine(SerialForCommands(), localPort_));
+}
+
+bool DeviceLink::MakeSocket() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  socket_ = env_.NewLoopbackSocket();
+  return socket_ != nullptr;
 }
 
 bool DeviceLink::ConnectSocket() {
@@ -109,13 +122,13 @@ bool DeviceLink::ConnectSocket() {
   // inside the call (Windows does), which the keep-alive thread must not
   // see half done.
   std::lock_guard<std::mutex> lock(mutex_);
-  return socket_.ConnectLoopback(kLocalPort);
+  return socket_ != nullptr && socket_->Connect(localPort_);
 }
 
 bool DeviceLink::ConnectToPort(uint16_t port) {
+  if (!MakeSocket()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
-  socket_ = platform::StreamSocket::Create();
-  return socket_.valid() && socket_.ConnectLoopback(port);
+  return socket_->Connect(port);
 }
 
 bool DeviceLink::ConnectDevice() {
@@ -124,63 +137,57 @@ bool DeviceLink::ConnectDevice() {
 
 bool DeviceLink::ConnectStandard() {
   DisconnectDevice();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    socket_ = platform::StreamSocket::Create();
-    if (!socket_.valid()) return false;
-  }
+  if (!MakeSocket()) return false;
   if (ConnectSocket()) return true;
 
   // Refused: prepare the recorder and set up the forwarding, waiting for
   // each, then try once more.
   std::string serial = SerialForCommands();
   RunDeviceCommand(EnableServiceLine(serial));
-  if (RunDeviceCommand(ForwardLine(serial)) <= 32) {
-    WriteDiagnostic(kBridgeToolError);
+  if (!RunDeviceCommand(ForwardLine(serial, localPort_)).started()) {
+    WriteDiagnostic(env_, kBridgeToolError);
     return false;  // the unconnected socket stays until the next connect
   }
   if (ConnectSocket()) return true;
-  WriteDiagnostic(kConnectError);
+  WriteDiagnostic(env_, kConnectError);
   CloseSocket();
   return false;
 }
 
 bool DeviceLink::ConnectEarly() {
   DisconnectDevice();
-  if (RunDeviceCommand(ForwardLine(std::string())) <= 32) {
-    WriteDiagnostic(kBridgeToolError);
+  if (!RunDeviceCommand(ForwardLine(std::string(), localPort_)).started()) {
+    WriteDiagnostic(env_, kBridgeToolError);
     return false;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    socket_ = platform::StreamSocket::Create();
-    if (!socket_.valid()) return false;
-  }
+  if (!MakeSocket()) return false;
   if (ConnectSocket()) return true;
-  WriteDiagnostic(kConnectError);
+  WriteDiagnostic(env_, kConnectError);
   CloseSocket();
   return false;
 }
 
 int DeviceLink::Send(const char* data, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return socket_.Send(data, count);
+  if (!socket_) return -1;
+  return socket_->Send(data, count);
 }
 
 int DeviceLink::ReceiveReply(char* destination) {
-  auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+  if (!socket_) return 0;
+  auto deadline = env_.SteadyNow() + kReplyWait;
   auto left = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - env_.SteadyNow());
   };
-  if (socket_.WaitReadable(left()) <= 0) return 0;
+  if (socket_->WaitReadable(left()) <= 0) return 0;
   char buffer[kReplyReadLimit];
-  int count = socket_.Receive(buffer, static_cast<int>(sizeof buffer));
+  int count = socket_->Receive(buffer, static_cast<int>(sizeof buffer));
   if (count <= 0) return count;
 
   // A reply that arrives in pieces is gathered within the same wait.
   while (static_cast<size_t>(count) < sizeof buffer && ReplyIsUnfinished(buffer, static_cast<size_t>(count))) {
-    if (left().count() <= 0 || socket_.WaitReadable(left()) <= 0) break;
-    int more = socket_.Receive(buffer + count, static_cast<int>(sizeof buffer) - count);
+    if (left().count() <= 0 || socket_->WaitReadable(left()) <= 0) break;
+    int more = socket_->Receive(buffer + count, static_cast<int>(sizeof buffer) - count);
     if (more <= 0) break;
     count += more;
   }

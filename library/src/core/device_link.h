@@ -1,22 +1,23 @@
-// The one connection to the recorder: how it is made and unmade through the
+// One connection to the recorder: how it is made and unmade through the
 // bridge tool, how one reply is read from it, and the keep-alive thread that
-// sends a heartbeat while a socket exists.
+// sends a heartbeat while a socket exists. Everything it asks of the system
+// goes through the Env it is handed.
 #ifndef VELKOR_CORE_DEVICE_LINK_H_
 #define VELKOR_CORE_DEVICE_LINK_H_
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "core/bridge_commands.h"
 #include "core/variant.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor {
 
-constexpr uint16_t kLocalPort = 8888;
 constexpr auto kReplyWait = std::chrono::seconds(5);
 constexpr auto kHeartbeatPause = std::chrono::milliseconds(5000);
 constexpr auto kIdlePause = std::chrono::milliseconds(1000);
@@ -29,23 +30,24 @@ constexpr auto kDeviceReadyWait = std::chrono::seconds(5);
 constexpr auto kDeviceRetryPause = std::chrono::milliseconds(200);
 constexpr char kHeartbeat[] = "{\"method\":\"heartbeat\"}\r\n";
 
-// Launch results as callers see them: above 32 means started.
-constexpr int kLaunchStarted = 42;
-constexpr int kLaunchFailed = 0;
-
 // The host program's folder and the bridge tool's folder "adb" below it.
 struct HostDirectories {
   std::string program;
   std::string tool;
 };
-HostDirectories LocateHostDirectories();
+HostDirectories LocateHostDirectories(platform::Env& env);
 
 class DeviceLink {
  public:
-  explicit DeviceLink(const VariantFeatures& features);
+  // A link forwarded from 127.0.0.1:localPort (the C interface's is
+  // kLocalPort). env must outlive the link.
+  DeviceLink(platform::Env& env, const VariantFeatures& features, uint16_t localPort = kLocalPort);
   ~DeviceLink();  // stops the keep-alive thread at once and closes the socket
   DeviceLink(const DeviceLink&) = delete;
   DeviceLink& operator=(const DeviceLink&) = delete;
+
+  platform::Env& env() const { return env_; }
+  uint16_t localPort() const { return localPort_; }
 
   // Starts the keep-alive thread (in the builds that have one).
   void StartKeepAlive();
@@ -68,19 +70,23 @@ class DeviceLink {
   const std::string& selectedSerial() const { return selectedSerial_; }
 
   bool ConnectDevice();
-  int DisconnectDevice();
+  // Closes the socket and, once the tool folder is known, removes the
+  // forwarding (awaited).
+  void DisconnectDevice();
   // Connects to 127.0.0.1:port, a forward someone else has set up (a fleet
   // session's own port), replacing any socket there was.
   bool ConnectToPort(uint16_t port);
   // True while the slot holds a socket, connected or half-made.
   bool hasSocket() const;
 
-  // Runs the bridge tool in the tool folder; kLaunchStarted or kLaunchFailed.
-  int RunBridgeTool(const std::string& argumentLine, bool await) const;
+  // Starts the bridge tool in the tool folder and does not wait for it.
+  platform::LaunchOutcome StartBridgeTool(const std::string& argumentLine) const;
+  // Runs the bridge tool in the tool folder, awaited for at most kBridgeWait.
+  platform::LaunchOutcome RunBridgeTool(const std::string& argumentLine) const;
   // Runs, awaited, a command the device itself must carry out, again while
-  // adb reports a failure, for at most kDeviceReadyWait; the result of the
-  // first launch (kLaunchStarted or kLaunchFailed).
-  int RunDeviceCommand(const std::string& argumentLine) const;
+  // adb exits with a failure, for at most kDeviceReadyWait. kCouldNotStart
+  // when the first launch could not start, otherwise the last outcome.
+  platform::LaunchOutcome RunDeviceCommand(const std::string& argumentLine) const;
 
   // One send call on the socket; negative when there is none.
   int Send(const char* data, int count);
@@ -95,14 +101,18 @@ class DeviceLink {
   const std::string& lastFailure() const { return lastFailure_; }
 
  private:
+  platform::Program BridgeTool(const std::string& argumentLine) const;
   std::string SerialForCommands() const;
+  bool MakeSocket();
   bool ConnectSocket();
   bool ConnectStandard();
   bool ConnectEarly();
   void CloseSocket();
   void HeartbeatLoop();
 
+  platform::Env& env_;
   const VariantFeatures features_;
+  const uint16_t localPort_;
   std::string programDirectory_;
   std::string toolDirectory_;
   std::string selectedSerial_;
@@ -112,9 +122,11 @@ class DeviceLink {
   // never sent on a socket a caller has closed. Only callers change the
   // slot, so their own reads of it need no lock.
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  platform::StreamSocket socket_;
+  std::unique_ptr<platform::Socket> socket_;
   bool stopping_ = false;
+  // Wakes the keep-alive thread for a stop; its pauses are waits on this
+  // event, measured by the Env's clock.
+  const std::unique_ptr<platform::Event> wake_;
   std::thread keepAlive_;
 };
 

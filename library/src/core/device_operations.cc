@@ -3,7 +3,7 @@
 #include "core/clock_text.h"
 #include "core/exchange.h"
 #include "core/reply_values.h"
-#include "platform/platform.h"
+#include "core/result_codes.h"
 
 namespace velkor {
 namespace {
@@ -20,32 +20,27 @@ void ReadNumber(const Json::Value& reply, const char* name, int32_t* out) {
   }
 }
 
-bool Refuse(uint16_t* retCode, uint16_t failure) {
-  if (retCode != nullptr) *retCode = failure;
-  return false;
-}
-
 }  // namespace
 
 unsigned char SyncClock(DeviceLink& link, const VariantFeatures& features, const char* password, uint16_t* retCode) {
-  if (password == nullptr || retCode == nullptr) return Refuse(retCode, 6);
+  if (password == nullptr || retCode == nullptr) return Refuse(retCode, kClockCodes);
   Json::Value data = PasswordData(password);
-  data["time"] = ClockText(platform::UtcSeconds());
-  if (features.sendsTimeZone) data["timeZone"] = ZoneHours(platform::TimeZoneBiasMinutes());
-  return RunOperation(link, retCode, 6, 5, "SyncDevTime", data, [](const Json::Value&) {});
+  data["time"] = ClockText(link.env().UtcSeconds());
+  if (features.sendsTimeZone) data["timeZone"] = ZoneHours(link.env().TimeZoneBiasMinutes());
+  return RunOperation(link, retCode, kClockCodes, "SyncDevTime", data, [](const Json::Value&) {});
 }
 
 unsigned char SwitchToMassStorage(DeviceLink& link, const char* password, uint16_t* retCode) {
-  if (password == nullptr || retCode == nullptr) return Refuse(retCode, 8);
-  return RunOperation(link, retCode, 8, 7, "SetMSDC", PasswordData(password), [](const Json::Value&) {});
+  if (password == nullptr || retCode == nullptr) return Refuse(retCode, kStorageModeCodes);
+  return RunOperation(link, retCode, kStorageModeCodes, "SetMSDC", PasswordData(password), [](const Json::Value&) {});
 }
 
 unsigned char ReadResolution(DeviceLink& link, int32_t* width, int32_t* height, const char* password,
                              uint16_t* retCode) {
   if (width != nullptr) *width = 0;
   if (height != nullptr) *height = 0;
-  if (width == nullptr || height == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, 2);
-  return RunOperation(link, retCode, 2, 1, "ReadDeviceResolution", PasswordData(password),
+  if (width == nullptr || height == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
+  return RunOperation(link, retCode, kCommonCodes, "ReadDeviceResolution", PasswordData(password),
                       [&](const Json::Value& reply) {
                         ReadNumber(reply, "width", width);
                         ReadNumber(reply, "height", height);
@@ -54,8 +49,8 @@ unsigned char ReadResolution(DeviceLink& link, int32_t* width, int32_t* height, 
 
 unsigned char ReadBattery(DeviceLink& link, int32_t* battery, const char* password, uint16_t* retCode) {
   if (battery != nullptr) *battery = 0;
-  if (battery == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, 2);
-  return RunOperation(link, retCode, 2, 1, "ReadDeviceBatteryDumpEnergy", PasswordData(password),
+  if (battery == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
+  return RunOperation(link, retCode, kCommonCodes, "ReadDeviceBatteryDumpEnergy", PasswordData(password),
                       [&](const Json::Value& reply) { ReadNumber(reply, "battery", battery); });
 }
 

@@ -3,7 +3,7 @@
 #ifndef VELKOR_CORE_DIAGNOSTICS_H_
 #define VELKOR_CORE_DIAGNOSTICS_H_
 
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor {
 
@@ -11,7 +11,7 @@ constexpr char kSocketLayerError[] = "init socket error\r\n";
 constexpr char kBridgeToolError[] = "execute adb.exe error\r\n";
 constexpr char kConnectError[] = "connect error !";
 
-inline void WriteDiagnostic(const char* text) { platform::WriteStandardOutput(text); }
+inline void WriteDiagnostic(platform::Env& env, const char* text) { env.WriteStandardOutput(text); }
 
 }  // namespace velkor
 

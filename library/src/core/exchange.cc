@@ -21,7 +21,7 @@ std::string RefusalDetail(const Json::Value& root) {
 
 ExchangeResult Exchange(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
   ExchangeResult result;
-  std::string request = BuildRequest(method, NextSequenceNumber(platform::UtcSeconds()), data);
+  std::string request = BuildRequest(method, NextSequenceNumber(link.env().UtcSeconds()), data);
   if (link.Send(request.data(), static_cast<int>(request.size())) <= 0) {
     result.status = ExchangeStatus::kNotSent;
     link.NoteExchange("not sent: no connection");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/device_link.h"
+#include "core/result_codes.h"
 
 namespace velkor {
 
@@ -32,13 +33,13 @@ ExchangeResult Exchange(DeviceLink& link, const std::string& method, const std::
 // acceptance let read() take what it needs before the success code is
 // stored. Returns the one-byte truth value.
 template <typename ReadReply>
-unsigned char RunOperation(DeviceLink& link, uint16_t* retCode, uint16_t failure, uint16_t success,
-                           const std::string& method, const std::optional<Json::Value>& data, ReadReply read) {
-  *retCode = failure;
+unsigned char RunOperation(DeviceLink& link, uint16_t* retCode, const ResultCodes& codes, const std::string& method,
+                           const std::optional<Json::Value>& data, ReadReply read) {
+  *retCode = codes.failure;
   ExchangeResult result = Exchange(link, method, data);
   if (!result.accepted()) return 0;
   read(result.reply);
-  *retCode = success;
+  *retCode = codes.success;
   return 1;
 }
 

@@ -1,6 +1,6 @@
 #include "core/fleet_forward.h"
 
-#include "core/command_line.h"
+#include "text/command_line.h"
 
 namespace velkor {
 

@@ -1,16 +1,15 @@
 #include "core/library.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "core/bridge_commands.h"
-#include "core/command_line.h"
 #include "core/console_runner.h"
-#include "core/device_listing.h"
 #include "core/diagnostics.h"
 #include "core/exchange.h"
+#include "core/result_codes.h"
+#include "platform/platform.h"
+#include "text/command_line.h"
 
 namespace velkor {
 
@@ -23,33 +22,41 @@ std::optional<std::string> EarlyLoginPassword(const char* environmentValue, cons
   return password;
 }
 
-Library::Library(Variant variant, std::string earlyPasswordDefault)
-    : features_(FeaturesOf(variant)), earlyPasswordDefault_(std::move(earlyPasswordDefault)), link_(features_) {
-  if (!sockets_.started()) WriteDiagnostic(kSocketLayerError);
+Library::Library(platform::Env& env, Variant variant, std::string earlyPasswordDefault)
+    : env_(env),
+      features_(FeaturesOf(variant)),
+      earlyPasswordDefault_(std::move(earlyPasswordDefault)),
+      sockets_(env.StartSocketLayer()),
+      link_(env, features_) {
+  if (!sockets_->started()) WriteDiagnostic(env_, kSocketLayerError);
   link_.StartKeepAlive();
 }
 
+Library::Library(Variant variant, std::string earlyPasswordDefault)
+    : Library(platform::DefaultEnv(), variant, std::move(earlyPasswordDefault)) {}
+
 void Library::Unload() {
-  sockets_.Shutdown();
+  sockets_->Shutdown();
   link_.Stop(features_.keepAlive ? kUnloadPause : std::chrono::milliseconds(0));
 }
 
 void Library::UnloadAtProcessEnd() {
-  sockets_.Shutdown();
-  if (features_.keepAlive) std::this_thread::sleep_for(kUnloadPause);
+  sockets_->Shutdown();
+  if (features_.keepAlive) env_.SleepFor(kUnloadPause);
   link_.CloseAtProcessEnd();
 }
 
 unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
   if (retCode == nullptr) return 0;
-  *retCode = 2;
-  if (password == nullptr) return 0;
+  if (password == nullptr) return Refuse(retCode, kCommonCodes);
+  *retCode = kCommonCodes.failure;
 
   std::string loginPassword = password;
   if (features_.fixedLoginPassword) {
     // A password setting that is not six digits is refused before anything
     // starts, rather than sent.
-    auto configured = EarlyLoginPassword(std::getenv("VELKOR_EARLY_PASSWORD"), earlyPasswordDefault_);
+    std::optional<std::string> setting = env_.GetVariable(kEarlyPasswordVariable);
+    auto configured = EarlyLoginPassword(setting ? setting->c_str() : nullptr, earlyPasswordDefault_);
     if (!configured) return 0;
     loginPassword = *configured;
   }
@@ -62,7 +69,7 @@ unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
   ExchangeResult result = Exchange(link_, "Init_Device", data);
   switch (result.status) {
     case ExchangeStatus::kAccepted:
-      *retCode = 1;
+      *retCode = kCommonCodes.success;
       return 1;
     case ExchangeStatus::kNoReply:
     case ExchangeStatus::kRejected:
@@ -81,11 +88,11 @@ unsigned char Library::ReleaseDevice() {
 }
 
 unsigned char Library::ListDevices(std::int32_t* count, char** deviceList) {
-  auto deadline = std::chrono::steady_clock::now() + kListingTimeLimit;
+  auto deadline = env_.SteadyNow() + kListingTimeLimit;
   if (!features_.listsDevices) {
     // The early build runs the tool's device shell, drains it and keeps
     // nothing: neither argument is touched.
-    ConsoleRunner runner(deadline);
+    ConsoleRunner runner(env_, deadline);
     std::string tool = link_.toolDirectory() + platform::PathSeparator() + platform::BridgeToolFileName();
     if (runner.StartConsole(JoinCommandLine({tool, "shell"}))) {
       runner.WriteLines("exit\nexit");
@@ -98,10 +105,11 @@ unsigned char Library::ListDevices(std::int32_t* count, char** deviceList) {
 
   std::vector<std::string> serials;
   {
-    ConsoleRunner runner(deadline);
+    ConsoleRunner runner(env_, deadline);
     if (runner.StartConsole("")) {
       // The tool beside the host program, as the connect would use it.
-      std::string tool = LocateHostDirectories().tool + platform::PathSeparator() + platform::BridgeToolFileName();
+      std::string tool =
+          LocateHostDirectories(env_).tool + platform::PathSeparator() + platform::BridgeToolFileName();
       runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
       runner.WriteLines("exit\nexit");
       // Past the time limit the console is ended and what was read counts.
@@ -144,11 +152,10 @@ std::int32_t Library::RecvMsg(char* destination) {
   return link_.ReceiveReply(destination);
 }
 
-std::int32_t Library::Cmd(const char* argumentLine) {
-  if (argumentLine == nullptr) return -1;
+std::optional<platform::LaunchOutcome> Library::Cmd(const char* argumentLine) {
+  if (argumentLine == nullptr) return std::nullopt;
   // Not awaited: a copy to the recorder runs on in the background.
-  int launched = link_.RunBridgeTool(argumentLine, false);
-  return launched > 32 ? launched : 0;
+  return link_.StartBridgeTool(argumentLine);
 }
 
 }  // namespace velkor

@@ -1,28 +1,40 @@
 // Everything the library keeps for a process: the connection, the selected
 // device and the device list, and the operations the exported functions
-// run. The export layer owns one instance; the core does not know it sits
-// behind a C interface, so a test or another front end can own its own.
+// run. The export layer owns one instance on the default Env; the core does
+// not know it sits behind a C interface, so a test or another front end can
+// own its own, on an Env of its choice.
 #ifndef VELKOR_CORE_LIBRARY_H_
 #define VELKOR_CORE_LIBRARY_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/device_link.h"
+#include "core/device_listing.h"
 #include "core/variant.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor {
+
+// The environment variable that sets the early build's login password.
+constexpr char kEarlyPasswordVariable[] = "VELKOR_EARLY_PASSWORD";
 
 // The early build's login password: the environment's VELKOR_EARLY_PASSWORD
 // when set, otherwise the build's default. nullopt when the chosen text is
 // not six decimal digits.
 std::optional<std::string> EarlyLoginPassword(const char* environmentValue, const std::string& buildDefault);
 
+// The library's own list for Get_Devices: 50 slots, never cleared.
+constexpr size_t kOwnListSlots = 50;
+
 class Library {
  public:
-  // Starts the socket layer and the keep-alive thread, as at load.
+  // Starts the socket layer and the keep-alive thread, as at load. env must
+  // outlive the object.
+  Library(platform::Env& env, Variant variant, std::string earlyPasswordDefault);
+  // The same on the platform's default environment.
   Library(Variant variant, std::string earlyPasswordDefault);
   // Stops at once (no pause); Unload() is the pausing stop of a real unload.
   ~Library() = default;
@@ -45,18 +57,21 @@ class Library {
 
   std::int32_t SendMsg(const char* data, std::int32_t count);
   std::int32_t RecvMsg(char* destination);
-  std::int32_t Cmd(const char* argumentLine);
+  // Starts the bridge tool with the caller's line and does not wait for it:
+  // the launch's outcome, nullopt when no line was given.
+  std::optional<platform::LaunchOutcome> Cmd(const char* argumentLine);
 
   const VariantFeatures& features() const { return features_; }
+  platform::Env& env() const { return env_; }
   DeviceLink& link() { return link_; }
 
  private:
+  platform::Env& env_;
   const VariantFeatures features_;
   const std::string earlyPasswordDefault_;
-  platform::SocketLayer sockets_;
+  const std::unique_ptr<platform::SocketStartup> sockets_;
   DeviceLink link_;
-  // The library's own list for Get_Devices: 50 slots, never cleared.
-  char deviceList_[1600] = {};
+  char deviceList_[kOwnListSlots * kDeviceSlotSize] = {};
 };
 
 // adb may first start its server; past this the listing ends with what

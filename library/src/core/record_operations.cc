@@ -5,7 +5,7 @@
 #include "core/exchange.h"
 #include "core/record_fields.h"
 #include "core/reply_values.h"
-#include "platform/platform.h"
+#include "core/result_codes.h"
 
 namespace velkor {
 
@@ -17,9 +17,6 @@ static_assert(offsetof(ZFYInfo, unit_no) == 48, "ZFYInfo layout");
 static_assert(offsetof(ZFYInfo, unit_name) == 61, "ZFYInfo layout");
 
 namespace {
-
-constexpr uint16_t kFailure = 2;
-constexpr uint16_t kSuccess = 1;
 
 struct FieldSpec {
   const char* member;
@@ -36,16 +33,11 @@ constexpr FieldSpec kFields[] = {
     {"unit_name", offsetof(ZFYInfo, unit_name), sizeof(ZFYInfo::unit_name), true},
 };
 
-bool Refuse(uint16_t* retCode) {
-  if (retCode != nullptr) *retCode = kFailure;
-  return false;
-}
-
 }  // namespace
 
 unsigned char GetIdCode(DeviceLink& link, char* idCode, uint16_t* retCode) {
-  if (idCode == nullptr || retCode == nullptr) return Refuse(retCode);
-  return RunOperation(link, retCode, kFailure, kSuccess, "GetIDCode", std::nullopt, [&](const Json::Value& reply) {
+  if (idCode == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
+  return RunOperation(link, retCode, kCommonCodes, "GetIDCode", std::nullopt, [&](const Json::Value& reply) {
     std::string code;
     if (const Json::Value* member = DataMember(reply, "IDCode")) code = ValueAsText(*member).value_or("");
     size_t length = std::min(code.size(), kIdCodeLongest);
@@ -56,10 +48,10 @@ unsigned char GetIdCode(DeviceLink& link, char* idCode, uint16_t* retCode) {
 
 unsigned char GetRecord(DeviceLink& link, const VariantFeatures& features, ZFYInfo* info, const char* password,
                         uint16_t* retCode) {
-  if (info == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode);
+  if (info == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
   Json::Value data(Json::objectValue);
   data["password"] = password;
-  return RunOperation(link, retCode, kFailure, kSuccess, "GetZFYInfo", data, [&](const Json::Value& reply) {
+  return RunOperation(link, retCode, kCommonCodes, "GetZFYInfo", data, [&](const Json::Value& reply) {
     char* record = reinterpret_cast<char*>(info);
     for (const FieldSpec& field : kFields) {
       const Json::Value* member = DataMember(reply, field.member);
@@ -67,7 +59,7 @@ unsigned char GetRecord(DeviceLink& link, const VariantFeatures& features, ZFYIn
       auto text = ValueAsText(*member);
       if (!text) continue;  // an object or array counts as absent
       if (field.isName && features.convertsNameFields) {
-        text = ConvertWithin(*text, field.width - 1, platform::Utf8ToAnsi);
+        text = ConvertWithin(*text, field.width - 1, [&link](const std::string& t) { return link.env().Utf8ToAnsi(t); });
       }
       FillField(record + field.offset, field.width, *text);
     }
@@ -76,17 +68,17 @@ unsigned char GetRecord(DeviceLink& link, const VariantFeatures& features, ZFYIn
 
 unsigned char WriteRecord(DeviceLink& link, const VariantFeatures& features, const ZFYInfo* info,
                           const char* password, uint16_t* retCode) {
-  if (info == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode);
+  if (info == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
   Json::Value data(Json::objectValue);
   data["password"] = password;
   const char* record = reinterpret_cast<const char*>(info);
   for (const FieldSpec& field : kFields) {
     std::string text = FieldText(record + field.offset, field.width);
     // Names are typed in the ANSI code page; the recorder stores UTF-8.
-    if (field.isName && features.convertsNameFields) text = platform::AnsiToUtf8(text);
+    if (field.isName && features.convertsNameFields) text = link.env().AnsiToUtf8(text);
     data[field.member] = text;
   }
-  return RunOperation(link, retCode, kFailure, kSuccess, "WriteZFYInfo", data, [](const Json::Value&) {});
+  return RunOperation(link, retCode, kCommonCodes, "WriteZFYInfo", data, [](const Json::Value&) {});
 }
 
 }  // namespace velkor

@@ -1,7 +1,6 @@
 #include "core/recorder_session.h"
 
 #include <cstring>
-#include <thread>
 
 #include "core/device_operations.h"
 #include "core/exchange.h"
@@ -19,20 +18,28 @@ VariantFeatures FleetFeatures() {
   return features;
 }
 
-RecorderSession::RecorderSession(BridgeRunner runBridge, std::string serial, const VariantFeatures& features)
-    : runBridge_(std::move(runBridge)), serial_(std::move(serial)), features_(features), link_(features) {}
+RecorderSession::RecorderSession(platform::Env& env, BridgeToolPlace tool, std::string serial,
+                                 const VariantFeatures& features)
+    : env_(env), tool_(std::move(tool)), serial_(std::move(serial)), features_(features), link_(env, features) {}
 
 RecorderSession::~RecorderSession() { Close(); }
 
-BridgeRun RecorderSession::RunUntilReady(const std::string& argumentLine) {
-  auto deadline = std::chrono::steady_clock::now() + kDeviceReadyWait;
-  BridgeRun run = runBridge_(argumentLine);
-  while (run.started && run.exitCode.value_or(1) != 0 &&
-         std::chrono::steady_clock::now() + kDeviceRetryPause < deadline) {
-    std::this_thread::sleep_for(kDeviceRetryPause);
-    run = runBridge_(argumentLine);
+platform::LaunchOutcome RecorderSession::RunTool(const std::string& argumentLine, std::string* output) {
+  platform::Program program{tool_.directory, tool_.program, argumentLine};
+  std::string ignored;
+  return env_.RunProgramCapturingOutput(program, kBridgeWait, output != nullptr ? output : &ignored);
+}
+
+platform::LaunchOutcome RecorderSession::RunUntilReady(const std::string& argumentLine, std::string* output) {
+  auto deadline = env_.SteadyNow() + kDeviceReadyWait;
+  output->clear();
+  platform::LaunchOutcome outcome = RunTool(argumentLine, output);
+  while (outcome.exitedWithFailure() && env_.SteadyNow() + kDeviceRetryPause < deadline) {
+    env_.SleepFor(kDeviceRetryPause);
+    output->clear();
+    outcome = RunTool(argumentLine, output);
   }
-  return run;
+  return outcome;
 }
 
 namespace {
@@ -43,30 +50,36 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-// What a failed run of adb says, for the error text.
-std::string Why(const BridgeRun& run) {
-  if (!run.started) return "adb could not be started";
-  if (!run.exitCode) return "adb did not end within " + std::to_string(kBridgeWait.count()) + " s";
-  std::string said = FirstLine(run.output);
-  return "adb ended with status " + std::to_string(*run.exitCode) + (said.empty() ? "" : ": " + said);
+bool Succeeded(const platform::LaunchOutcome& outcome) {
+  return outcome.kind == platform::LaunchOutcome::Kind::kExited && outcome.exitCode == 0;
+}
+
+// What a failed run of adb came to, for the error text. adb writes its
+// reasons on standard error, which is not kept; its status is.
+std::string Why(const platform::LaunchOutcome& outcome, const std::string& output) {
+  if (!outcome.started()) return "adb could not be started";
+  if (outcome.kind != platform::LaunchOutcome::Kind::kExited) {
+    return "adb did not end within " + std::to_string(kBridgeWait.count()) + " s";
+  }
+  std::string said = FirstLine(output);
+  return "adb ended with status " + std::to_string(outcome.exitCode) + (said.empty() ? "" : ": " + said);
 }
 
 }  // namespace
 
 SessionResult<bool> RecorderSession::Open() {
   Close();
-  BridgeRun enable = RunUntilReady(FleetEnableLine(serial_));
-  if (!enable.started || enable.exitCode != 0) {
-    return SessionResult<bool>::Failed("preparing the recorder (shell adbenable) failed: " + Why(enable));
+  std::string output;
+  platform::LaunchOutcome enable = RunUntilReady(FleetEnableLine(serial_), &output);
+  if (!Succeeded(enable)) {
+    return SessionResult<bool>::Failed("preparing the recorder (shell adbenable) failed: " + Why(enable, output));
   }
-  BridgeRun forward = RunUntilReady(FleetForwardLine(serial_));
-  if (!forward.started || forward.exitCode != 0) {
-    return SessionResult<bool>::Failed("forwarding a local port failed: " + Why(forward));
+  platform::LaunchOutcome forward = RunUntilReady(FleetForwardLine(serial_), &output);
+  if (!Succeeded(forward)) {
+    return SessionResult<bool>::Failed("forwarding a local port failed: " + Why(forward, output));
   }
-  std::optional<std::uint16_t> port = ParseForwardPort(forward.output);
-  if (!port) {
-    return SessionResult<bool>::Failed("adb forward printed no port: \"" + FirstLine(forward.output) + "\"");
-  }
+  std::optional<std::uint16_t> port = ParseForwardPort(output);
+  if (!port) return SessionResult<bool>::Failed("adb forward printed no port: \"" + FirstLine(output) + "\"");
   port_ = port;
   if (!link_.ConnectToPort(*port_)) {
     return SessionResult<bool>::Failed("connecting to 127.0.0.1:" + std::to_string(*port_) + " failed");
@@ -79,7 +92,7 @@ void RecorderSession::Close() {
   if (!port_) return;
   // Exactly this session's forward; a recorder that has gone takes its
   // forwards with it, so a failure here leaves nothing behind.
-  runBridge_(FleetRemoveLine(serial_, *port_));
+  RunTool(FleetRemoveLine(serial_, *port_), nullptr);
   port_.reset();
 }
 

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,15 +17,11 @@
 
 namespace velkor {
 
-// One awaited run of the bridge tool with its standard output.
-struct BridgeRun {
-  bool started = false;
-  std::optional<int> exitCode;  // when it ended within its time limit
-  std::string output;           // standard output
+// Where the bridge tool is: its folder (empty: looked up on PATH) and file.
+struct BridgeToolPlace {
+  std::string directory;
+  std::string program;
 };
-// Runs the bridge tool with an argument line, awaited for at most
-// kBridgeWait, capturing standard output.
-using BridgeRunner = std::function<BridgeRun(const std::string& argumentLine)>;
 
 // A value, or the text that says why there is none.
 template <typename T>
@@ -49,7 +44,9 @@ class RecorderSession {
   // Nothing runs until Open(). features give the code-page rule of the
   // record's names and whether the clock carries the time zone; a session
   // has no keep-alive thread.
-  RecorderSession(BridgeRunner runBridge, std::string serial, const VariantFeatures& features);
+  // env must outlive the session. Every run of the tool is awaited for at
+  // most kBridgeWait, with its standard output captured.
+  RecorderSession(platform::Env& env, BridgeToolPlace tool, std::string serial, const VariantFeatures& features);
   ~RecorderSession();  // Close()
   RecorderSession(const RecorderSession&) = delete;
   RecorderSession& operator=(const RecorderSession&) = delete;
@@ -78,11 +75,13 @@ class RecorderSession {
   std::optional<std::uint16_t> port() const { return port_; }
 
  private:
-  BridgeRun RunUntilReady(const std::string& argumentLine);
+  platform::LaunchOutcome RunTool(const std::string& argumentLine, std::string* output);
+  platform::LaunchOutcome RunUntilReady(const std::string& argumentLine, std::string* output);
   template <typename T>
   SessionResult<T> Failed(const char* method) const;
 
-  BridgeRunner runBridge_;
+  platform::Env& env_;
+  BridgeToolPlace tool_;
   std::string serial_;
   VariantFeatures features_;
   DeviceLink link_;

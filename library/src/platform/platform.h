@@ -1,6 +1,7 @@
 // What the library needs of the operating system, in the library's own
 // terms. One implementation per platform lives beside this header
 // (posix/, win32/); nothing else in the library includes an OS header.
+// The core reaches these through the Env of env.h, never directly.
 #ifndef VELKOR_PLATFORM_PLATFORM_H_
 #define VELKOR_PLATFORM_PLATFORM_H_
 
@@ -51,6 +52,8 @@ class StreamSocket {
   int Send(const char* data, int count);
   // >0 readable, 0 time-out, <0 failure (also for an invalid socket).
   int WaitReadable(std::chrono::milliseconds limit);
+  // >0 writable (a send would not block), 0 time-out, <0 failure.
+  int WaitWritable(std::chrono::milliseconds limit);
   // One receive call: count read, 0 when the peer closed, <0 on failure.
   int Receive(char* buffer, int capacity);
   void Close();
@@ -80,6 +83,11 @@ struct LaunchResult {
 };
 
 LaunchResult Launch(const LaunchRequest& request);
+
+// Launch, awaited (request.waitLimit must be given), with the program's
+// standard output collected into *output while it runs, at most until the
+// limit; its standard input and error are the null device.
+LaunchResult LaunchCapturingOutput(const LaunchRequest& request, std::string* output);
 
 // A hidden command console (cmd.exe on Windows, /bin/sh on POSIX) whose
 // standard input, output and error are pipes of ours. Ending the object ends

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "core/command_line.h"
+#include "text/command_line.h"
 #include "platform/platform.h"
 
 namespace velkor::platform {

@@ -2,15 +2,17 @@
 // split by the Windows rules so that a line means the same on both platforms.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
-#include "core/command_line.h"
+#include "text/command_line.h"
 #include "platform/platform.h"
 
 namespace velkor::platform {
@@ -56,8 +58,10 @@ void CloseInheritedDescriptors() {
 }
 
 // Runs in the child: never returns. A failure to start is reported as errno
-// on the report pipe, which exec closes on success.
-[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd) {
+// on the report pipe, which exec closes on success. The program's standard
+// output is outputFd when that is not negative, else the null device like
+// its input and error.
+[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd, int outputFd = -1) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -72,6 +76,7 @@ void CloseInheritedDescriptors() {
       ::dup2(devNull, 2);
       if (devNull > 2) ::close(devNull);
     }
+    if (outputFd >= 0) ::dup2(outputFd, 1);
     if (plan.searchPath) {
       ::execvp(plan.path.c_str(), plan.argv.data());
     } else {
@@ -167,6 +172,84 @@ LaunchResult Launch(const LaunchRequest& request) {
   } else {
     int status = 0;
     Reap(pid, &status);
+  }
+  return result;
+}
+
+LaunchResult LaunchCapturingOutput(const LaunchRequest& request, std::string* output) {
+  LaunchResult result;
+  if (output != nullptr) output->clear();
+  const std::chrono::milliseconds limit = request.waitLimit.value_or(std::chrono::milliseconds(0));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  ChildPlan plan = MakePlan(request);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return result;
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return result;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    ::close(out[0]);
+    BecomeProgram(plan, report[1], out[1]);
+  }
+  ::close(report[1]);
+  ::close(out[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(out[0]);
+    return result;
+  }
+  result.started = ExecSucceeded(report[0]);
+  ::close(report[0]);
+  if (!result.started) {
+    ::close(out[0]);
+    int status = 0;
+    Reap(pid, &status);
+    return result;
+  }
+  // Collect until the output ends, the limit passes, or the program has
+  // ended and nothing more is waiting (a server it started may keep the
+  // pipe open).
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd entry{out[0], POLLIN, 0};
+    int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) {
+      int status = 0;
+      pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        result.finished = true;
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        // What it wrote just before it ended.
+        for (;;) {
+          pollfd last{out[0], POLLIN, 0};
+          char chunk[4096];
+          if (::poll(&last, 1, 0) <= 0) break;
+          ssize_t got = ::read(out[0], chunk, sizeof chunk);
+          if (got <= 0) break;
+          if (output != nullptr) output->append(chunk, static_cast<size_t>(got));
+        }
+        break;
+      }
+      continue;
+    }
+    char chunk[4096];
+    ssize_t got = ::read(out[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (output != nullptr) output->append(chunk, static_cast<size_t>(got));
+  }
+  ::close(out[0]);
+  if (!result.finished) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    AwaitChild(pid, std::max(left, std::chrono::milliseconds(0)), result);
   }
   return result;
 }

@@ -60,9 +60,12 @@ int StreamSocket::Send(const char* data, int count) {
   return static_cast<int>(sent);
 }
 
-int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
-  if (!valid()) return -1;
-  pollfd entry{static_cast<int>(handle_), POLLIN, 0};
+namespace {
+
+// Polls one descriptor for the events, restarting after a signal with what
+// is left of the limit.
+int PollFor(int fd, short events, std::chrono::milliseconds limit) {
+  pollfd entry{fd, events, 0};
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -70,6 +73,18 @@ int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
     int rc = ::poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (rc >= 0 || errno != EINTR) return rc;
   }
+}
+
+}  // namespace
+
+int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
+  if (!valid()) return -1;
+  return PollFor(static_cast<int>(handle_), POLLIN, limit);
+}
+
+int StreamSocket::WaitWritable(std::chrono::milliseconds limit) {
+  if (!valid()) return -1;
+  return PollFor(static_cast<int>(handle_), POLLOUT, limit);
 }
 
 int StreamSocket::Receive(char* buffer, int capacity) {

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "core/utf8.h"
+#include "text/utf8.h"
 #include "platform/platform.h"
 
 namespace velkor::platform {

@@ -6,6 +6,9 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/platform.h"
 #include "platform/win32/unique_handle_win32.h"
 
@@ -62,6 +65,78 @@ LaunchResult Launch(const LaunchRequest& request) {
   // run on, and closing our handle is all that is needed.
   auto limit = request.waitLimit->count();
   DWORD waitMs = limit <= 0 ? 0 : limit >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(limit);
+  if (::WaitForSingleObject(process.get(), waitMs) == WAIT_OBJECT_0) {
+    result.finished = true;
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process.get(), &code)) result.exitCode = static_cast<int>(code);
+  }
+  return result;
+}
+
+LaunchResult LaunchCapturingOutput(const LaunchRequest& request, std::string* output) {
+  LaunchResult result;
+  if (output != nullptr) output->clear();
+  const auto limit = request.waitLimit.value_or(std::chrono::milliseconds(0));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string file = request.directory.empty() ? request.program : request.directory + PathSeparator() + request.program;
+
+  // Standard output on a pipe of ours (only the program's end inheritable),
+  // its input and error on the null device.
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE r = nullptr, w = nullptr;
+  if (!::CreatePipe(&r, &w, &inheritable, 0)) return result;
+  UniqueHandle outRead(r), outWrite(w);
+  if (!::SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0)) return result;
+  UniqueHandle nul(::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                 OPEN_EXISTING, 0, nullptr));
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  startup.hStdInput = nul.get();
+  startup.hStdOutput = outWrite.get();
+  startup.hStdError = nul.get();
+
+  // The program by its full path, so that no search can find another file
+  // of that name; the line starts with the quoted name, as programs expect.
+  std::string line = "\"" + file + "\"";
+  if (!request.argumentLine.empty()) line += " " + request.argumentLine;
+  std::vector<char> mutableLine(line.begin(), line.end());
+  mutableLine.push_back('\0');
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessA(file.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        request.directory.empty() ? nullptr : request.directory.c_str(), &startup, &started)) {
+    return result;
+  }
+  result.started = true;
+  UniqueHandle thread(started.hThread);
+  UniqueHandle process(started.hProcess);
+  outWrite.Close();  // the output ends when the program (and what it started) has gone
+
+  // An anonymous pipe cannot be waited on with a time limit: look every few
+  // milliseconds, until the output ends, the limit passes, or the program
+  // has ended and nothing more is waiting.
+  for (;;) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(outRead.get(), nullptr, 0, nullptr, &available, nullptr)) break;
+    if (available > 0) {
+      char chunk[4096];
+      DWORD got = 0;
+      DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(sizeof chunk));
+      if (!::ReadFile(outRead.get(), chunk, wanted, &got, nullptr) || got == 0) break;
+      if (output != nullptr) output->append(chunk, got);
+      continue;
+    }
+    if (::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+      if (::PeekNamedPipe(outRead.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) continue;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    ::Sleep(5);
+  }
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  DWORD waitMs = left.count() <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left.count(), INFINITE - 1));
   if (::WaitForSingleObject(process.get(), waitMs) == WAIT_OBJECT_0) {
     result.finished = true;
     DWORD code = 0;

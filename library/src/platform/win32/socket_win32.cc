@@ -81,20 +81,35 @@ int StreamSocket::Send(const char* data, int count) {
   return sent == SOCKET_ERROR ? -1 : sent;
 }
 
-int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
-  if (!valid()) return -1;
+namespace {
+
+// Selects one socket for reading or writing, again after an interruption
+// with what is left of the limit.
+int SelectFor(SOCKET socket, bool forWriting, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     long ms = left.count() > 0 ? static_cast<long>(left.count()) : 0;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(AsSocket(handle_), &readable);
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(socket, &ready);
     timeval wait{ms / 1000, (ms % 1000) * 1000};
-    int rc = ::select(0, &readable, nullptr, nullptr, &wait);
+    int rc = forWriting ? ::select(0, nullptr, &ready, nullptr, &wait) : ::select(0, &ready, nullptr, nullptr, &wait);
     if (rc != SOCKET_ERROR) return rc;
     if (::WSAGetLastError() != WSAEINTR) return -1;
   }
+}
+
+}  // namespace
+
+int StreamSocket::WaitReadable(std::chrono::milliseconds limit) {
+  if (!valid()) return -1;
+  return SelectFor(AsSocket(handle_), false, limit);
+}
+
+int StreamSocket::WaitWritable(std::chrono::milliseconds limit) {
+  if (!valid()) return -1;
+  return SelectFor(AsSocket(handle_), true, limit);
 }
 
 int StreamSocket::Receive(char* buffer, int capacity) {

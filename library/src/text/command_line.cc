@@ -1,4 +1,4 @@
-#include "core/command_line.h"
+#include "text/command_line.h"
 
 namespace velkor {
 

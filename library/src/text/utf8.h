@@ -1,7 +1,7 @@
 // UTF-8 decoding and encoding, strict: overlong forms, surrogates and values
 // above U+10FFFF are invalid and decode as U+FFFD, one byte at a time.
-#ifndef VELKOR_CORE_UTF8_H_
-#define VELKOR_CORE_UTF8_H_
+#ifndef VELKOR_TEXT_UTF8_H_
+#define VELKOR_TEXT_UTF8_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ size_t Utf8PrefixLength(const std::string& text, size_t limit);
 
 }  // namespace velkor
 
-#endif  // VELKOR_CORE_UTF8_H_
+#endif  // VELKOR_TEXT_UTF8_H_
