@@ -8,6 +8,8 @@
 //   FAKE_ADB_DEVICES         what "devices" prints on standard output
 //   FAKE_ADB_OFFLINE_UNTIL   fail "shell" and "forward" (not removals) with
 //                            "error: device offline" until this file exists
+//   FAKE_ADB_FORWARD_PORT    what "forward tcp:0 ..." prints: the port adb would
+//                            have chosen (a simulator listening there itself)
 //   FAKE_ADB_EXIT            exit status (default 0)
 #if defined(_WIN32)
 // adb.exe: the same stand-in built for Windows.
@@ -143,6 +145,14 @@ int main(int argc, char** argv) {
     ::_setmode(::_fileno(stdout), _O_BINARY);  // the line ends the test gave, unchanged
 #endif
     std::fputs(devices, stdout);
+    std::fflush(stdout);
+  }
+
+  const char* chosenPort = std::getenv("FAKE_ADB_FORWARD_PORT");
+  if (isForward && chosenPort != nullptr) {
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "forward" && args[i + 1] == "tcp:0") std::printf("%s\n", chosenPort);
+    }
     std::fflush(stdout);
   }
 
