@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 using velkor::testing::ScopedEnv;
 
 // Runs velkorctl.exe with the arguments; its standard output and exit status.
-std::pair<std::string, int> Run(const std::string& arguments) {
+std::pair<std::string, int> RunVelkorctl(const std::string& arguments) {
   std::string dir = velkor::testing::TestProgramDirectory();
   std::string command = "\"\"" + dir + "\\velkorctl.exe\" --adb \"" + dir + "\\adb\\adb.exe\" --audit \"" + dir +
                         "\\velkorctl-wine-audit.db\" " + arguments + "\"";
@@ -37,12 +37,12 @@ TEST(VelkorctlUnderWine, DevicesAndInfoAgainstTheSimulator) {
   ScopedEnv port("FAKE_ADB_FORWARD_PORT", "8888");
   ScopedEnv password("VELKOR_PASSWORD", "123456");
 
-  auto [listed, listStatus] = Run("devices --json");
+  auto [listed, listStatus] = RunVelkorctl("devices --json");
   EXPECT_EQ(listStatus, 0);
   EXPECT_THAT(listed, HasSubstr("\"serial\":\"SIM0001\""));
   EXPECT_THAT(listed, HasSubstr("\"state\":\"device\""));
 
-  auto [info, infoStatus] = Run("info --json");
+  auto [info, infoStatus] = RunVelkorctl("info --json");
   ASSERT_EQ(infoStatus, 0) << info;
   Json::Value line;
   ASSERT_TRUE(Json::Reader().parse(info, line)) << info;
