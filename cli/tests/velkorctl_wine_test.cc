@@ -32,10 +32,10 @@ std::pair<std::string, int> RunVelkorctl(const std::string& arguments) {
 }
 
 TEST(VelkorctlUnderWine, DevicesAndInfoAgainstTheSimulator) {
-  velkor::testing::SimProcess sim({"--port", "8888"});
+  velkor::testing::SimProcess sim({"--port", "8888", "--password", "246810"});
   ScopedEnv devices("FAKE_ADB_DEVICES", "List of devices attached\r\nSIM0001\tdevice\r\n\r\n");
   ScopedEnv port("FAKE_ADB_FORWARD_PORT", "8888");
-  ScopedEnv password("VELKOR_PASSWORD", "123456");
+  ScopedEnv password("VELKOR_PASSWORD", "246810");
 
   auto [listed, listStatus] = RunVelkorctl("devices --json");
   EXPECT_EQ(listStatus, 0);
@@ -49,7 +49,7 @@ TEST(VelkorctlUnderWine, DevicesAndInfoAgainstTheSimulator) {
   EXPECT_TRUE(line["ok"].asBool()) << info;
   EXPECT_EQ(line["values"]["id_code"].asString(), "ZFY-SIM-0001");
   EXPECT_EQ(line["values"]["width"].asInt(), 1920);
-  EXPECT_THAT(info, ::testing::Not(HasSubstr("123456")));
+  EXPECT_THAT(info, ::testing::Not(HasSubstr("246810")));
 }
 
 }  // namespace
