@@ -11,6 +11,8 @@
 //   FAKE_ADB_PUSH=copy       carry out "push FILE TARGET" by copying the file
 //                            to TARGET on this machine (a folder of the
 //                            simulator's storage), as adb reports it
+//   FAKE_ADB_FORWARD_PORT    what "forward tcp:0 ..." prints: the port adb would
+//                            have chosen (a simulator listening there itself)
 //   FAKE_ADB_EXIT            exit status (default 0)
 #include <chrono>
 #include <cstdio>
@@ -109,6 +111,14 @@ int Run(const std::vector<std::string>& args) {
   if (push != nullptr && std::strcmp(push, "copy") == 0 && args.size() == 3 && args[0] == "push") {
     const int status = CopyPushedFile(args[1], args[2]);
     if (status != 0) return status;
+  }
+
+  const char* chosenPort = std::getenv("FAKE_ADB_FORWARD_PORT");
+  if (isForward && chosenPort != nullptr) {
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "forward" && args[i + 1] == "tcp:0") std::printf("%s\n", chosenPort);
+    }
+    std::fflush(stdout);
   }
 
   if (const char* pause = std::getenv("FAKE_ADB_SLEEP_MS")) {

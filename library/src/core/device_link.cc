@@ -126,6 +126,12 @@ bool DeviceLink::ConnectSocket() {
   return socket_ != nullptr && socket_->Connect(localPort_);
 }
 
+bool DeviceLink::ConnectToPort(uint16_t port) {
+  if (!MakeSocket()) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return socket_->Connect(port);
+}
+
 bool DeviceLink::ConnectDevice() {
   return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly();
 }

@@ -80,6 +80,9 @@ class DeviceLink {
   // Closes the socket and, once the tool folder is known, removes the
   // forwarding (awaited).
   void DisconnectDevice();
+  // Connects to 127.0.0.1:port, a forward someone else has set up (a fleet
+  // session's own port), replacing any socket there was.
+  bool ConnectToPort(uint16_t port);
   // True while the slot holds a socket, connected or half-made.
   bool hasSocket() const;
 
@@ -107,6 +110,11 @@ class DeviceLink {
   int ReceiveReply(char* destination);
   int ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline);
 
+  // Why the last exchange on this link failed, in words ("" after one that
+  // was accepted); for callers that name a failure's cause.
+  void NoteExchange(std::string failure) { lastFailure_ = std::move(failure); }
+  const std::string& lastFailure() const { return lastFailure_; }
+
  private:
   platform::Program BridgeTool(const std::string& argumentLine) const;
   std::string SerialForCommands() const;
@@ -124,6 +132,7 @@ class DeviceLink {
   std::string programDirectory_;
   std::string toolDirectory_;
   std::string selectedSerial_;
+  std::string lastFailure_;
 
   // Guards the socket slot against the keep-alive thread: a heartbeat is
   // never sent on a socket a caller has closed. Only callers change the

@@ -1,0 +1,226 @@
+// The core's per-recorder session: its adb sequence over the fake Env
+// (launch forms and lines, the forwarded port, retries, removal after an
+// error), and sessions over real sockets against recorder-sim, two at once
+// on two ports.
+#include "core/recorder_session.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+
+#include "fake_env.h"
+#include "sim_process.h"
+#include "test_env.h"
+
+namespace velkor {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using platform::LaunchOutcome;
+using testing::FakeEnv;
+using testing::FakeLaunch;
+using testing::FakeLaunchReply;
+
+const BridgeToolPlace kAdb{"/opt/tools", "adb"};
+
+FakeLaunchReply Prints(std::string output, LaunchOutcome outcome = LaunchOutcome::Exited(0)) {
+  FakeLaunchReply reply;
+  reply.outcome = outcome;
+  reply.output = std::move(output);
+  return reply;
+}
+
+TEST(RecorderSessionTest, OpensThroughAForwardOfItsOwnAndRemovesExactlyThatForward) {
+  FakeEnv env;
+  env.SetAcceptConnects(true);
+  env.QueueLaunch(Prints(""));            // shell adbenable
+  env.QueueLaunch(Prints("35021\n"));     // forward tcp:0 tcp:9000
+  {
+    RecorderSession session(env, kAdb, "emulator-5554", FleetFeatures());
+    ASSERT_TRUE(session.Open().ok());
+    EXPECT_EQ(session.port(), 35021);
+    EXPECT_THAT(env.ConnectPorts(), ElementsAre(35021));
+  }
+  EXPECT_THAT(env.LaunchLines(), ElementsAre("-s emulator-5554 shell adbenable",
+                                             "-s emulator-5554 forward tcp:0 tcp:9000",
+                                             "-s emulator-5554 forward --remove tcp:35021"));
+  for (const FakeLaunch& launch : env.Launches()) {
+    EXPECT_EQ(launch.form, FakeLaunch::Form::kCapturing);
+    EXPECT_EQ(launch.limit, kBridgeWait);
+    EXPECT_EQ(launch.program.directory, "/opt/tools");
+    EXPECT_EQ(launch.program.program, "adb");
+  }
+}
+
+TEST(RecorderSessionTest, RepeatsEachCommandWhileTheRecorderIsNotReady) {
+  FakeEnv env;
+  env.SetAcceptConnects(true);
+  env.QueueLaunch(Prints("", LaunchOutcome::Exited(1)));  // device offline
+  env.QueueLaunch(Prints(""));
+  env.QueueLaunch(Prints("", LaunchOutcome::Exited(1)));
+  env.QueueLaunch(Prints("40001"));
+  RecorderSession session(env, kAdb, "s1", FleetFeatures());
+  ASSERT_TRUE(session.Open().ok());
+  EXPECT_EQ(session.port(), 40001);
+  EXPECT_EQ(env.Launches().size(), 4u);
+  EXPECT_EQ(env.Launches()[1].at - env.Launches()[0].at, kDeviceRetryPause);
+}
+
+TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
+  struct Case {
+    const char* name;
+    std::vector<FakeLaunchReply> launches;
+    bool connects;
+    const char* error;
+    bool removes;  // a forward was made, so it is removed again
+  } cases[] = {
+      {"adb missing", {Prints("", LaunchOutcome::CouldNotStart())}, true, "adb could not be started", false},
+      {"adbenable keeps failing", std::vector<FakeLaunchReply>(40, Prints("", LaunchOutcome::Exited(1))), true,
+       "shell adbenable) failed: adb ended with status 1", false},
+      {"adb hangs", {Prints("", LaunchOutcome::Started())}, true, "did not end within 10 s", false},
+      {"forward fails", {Prints("")}, true, "forwarding a local port failed", false},
+      {"forward prints no port", {Prints(""), Prints("\n")}, true, "printed no port", false},
+      {"forward prints a word", {Prints(""), Prints("error\n")}, true, "printed no port: \"error\"", false},
+      {"connect refused", {Prints(""), Prints("35021\n")}, false, "connecting to 127.0.0.1:35021 failed", true},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    env.SetAcceptConnects(c.connects);
+    for (const FakeLaunchReply& reply : c.launches) env.QueueLaunch(reply);
+    // "forward fails": every launch after the first exits with 1.
+    if (std::string(c.name) == "forward fails") {
+      env.SetLaunchHandler([](const FakeLaunch&) { return Prints("", LaunchOutcome::Exited(1)); });
+    }
+    {
+      RecorderSession session(env, kAdb, "s1", FleetFeatures());
+      auto opened = session.Open();
+      EXPECT_FALSE(opened.ok()) << c.name;
+      EXPECT_THAT(opened.error, HasSubstr(c.error)) << c.name;
+    }
+    auto lines = env.LaunchLines();
+    EXPECT_EQ(!lines.empty() && lines.back() == "-s s1 forward --remove tcp:35021", c.removes) << c.name;
+    EXPECT_EQ(env.LiveSockets(), 0) << c.name;
+  }
+}
+
+TEST(RecorderSessionTest, AFailedOperationNamesItsMethodAndTheSessionStillRemovesItsForward) {
+  FakeEnv env;
+  env.SetAcceptConnects(true);
+  env.QueueLaunch(Prints(""));
+  env.QueueLaunch(Prints("35021\n"));
+  RecorderSession session(env, kAdb, "s1", FleetFeatures());
+  ASSERT_TRUE(session.Open().ok());
+  std::string refusal = R"({"errCode":401,"method":"Init_Device","msg":"wrong password","seq":1})";
+  env.QueueReply(std::string("\x00\x44", 2) + refusal);
+  EXPECT_EQ(session.Login("bad").error, "login (Init_Device): refused by the recorder (errCode 401: wrong password)");
+  env.ClosePeer();
+  EXPECT_EQ(session.ReadBattery().error, "ReadDeviceBatteryDumpEnergy: no reply within 5 s, or the connection closed");
+  session.Close();
+  session.Close();
+  EXPECT_THAT(env.LaunchLines(), ElementsAre("-s s1 shell adbenable", "-s s1 forward tcp:0 tcp:9000",
+                                             "-s s1 forward --remove tcp:35021"));
+}
+
+// A port nothing listens on (taken from the system, then let go).
+std::uint16_t FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The real platform, except that "adb" answers the forward with the port a
+// recorder-sim listens on (it is its own adb here), and is recorded.
+class SimAdbEnv : public platform::EnvWrapper {
+ public:
+  explicit SimAdbEnv(std::uint16_t simPort) : EnvWrapper(platform::DefaultEnv()), simPort_(simPort) {}
+  LaunchOutcome RunProgramCapturingOutput(const platform::Program& program, std::chrono::milliseconds,
+                                          std::string* output) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(program.argumentLine);
+    if (program.argumentLine.find("tcp:0") != std::string::npos) *output = std::to_string(simPort_) + "\n";
+    return LaunchOutcome::Exited(0);
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::uint16_t simPort_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Two recorders at once, each on its own port, operations interleaved on
+// two threads: every reply reaches its own session.
+TEST(RecorderSessionTest, TwoSessionsOnTwoPortsAtOnceAgainstRecorderSim) {
+  testing::TempDir dir;
+  std::uint16_t ports[2] = {FreePort(), FreePort()};
+  std::vector<std::unique_ptr<testing::SimProcess>> sims;
+  std::vector<std::unique_ptr<SimAdbEnv>> envs;
+  for (int i = 0; i < 2; ++i) {
+    std::string state = dir.File("s" + std::to_string(i));
+    testing::WriteFile(state, "{\"id_code\":\"ID-" + std::to_string(i) + "\",\"battery\":" + std::to_string(10 + i) + "}");
+    sims.push_back(std::make_unique<testing::SimProcess>(
+        std::vector<std::string>{"--port", std::to_string(ports[i]), "--state", state}));
+    envs.push_back(std::make_unique<SimAdbEnv>(ports[i]));
+  }
+  std::string failures[2];
+  auto work = [&](int i) {
+    RecorderSession session(*envs[i], kAdb, "s" + std::to_string(i), FleetFeatures());
+    if (!session.Open().ok() || !session.Login("123456").ok()) {
+      failures[i] = "open or login";
+      return;
+    }
+    for (int round = 0; round < 20; ++round) {
+      std::string name = "用户" + std::to_string(i) + "-" + std::to_string(round);
+      RecordTexts record{"R" + std::to_string(i), "00000" + std::to_string(i), name, "1", "单位"};
+      if (!session.WriteRecord(record).ok()) failures[i] += "write ";
+      auto id = session.IdCode();
+      auto read = session.ReadRecord();
+      auto battery = session.ReadBattery();
+      if (!id.ok() || *id.value != "ID-" + std::to_string(i)) failures[i] += "id ";
+      if (!read.ok() || read.value->user_name != name || read.value->serial != "R" + std::to_string(i)) {
+        failures[i] += "record ";
+      }
+      if (!battery.ok() || *battery.value != 10 + i) failures[i] += "battery ";
+    }
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(failures[0], "");
+  EXPECT_EQ(failures[1], "");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(envs[i]->lines().back(), "-s s" + std::to_string(i) + " forward --remove tcp:" + std::to_string(ports[i]));
+  }
+}
+
+TEST(RecorderSessionTest, ALostRecorderFailsWithTheOperationNamed) {
+  std::uint16_t port = FreePort();
+  auto sim = std::make_unique<testing::SimProcess>(std::vector<std::string>{"--port", std::to_string(port)});
+  SimAdbEnv env(port);
+  RecorderSession session(env, kAdb, "s1", FleetFeatures());
+  ASSERT_TRUE(session.Open().ok());
+  ASSERT_TRUE(session.Login("123456").ok());
+  sim.reset();
+  auto written = session.WriteRecord({"R1", "1", "n", "2", "u"});
+  EXPECT_FALSE(written.ok());
+  EXPECT_THAT(written.error, HasSubstr("WriteZFYInfo: "));
+}
+
+}  // namespace
+}  // namespace velkor

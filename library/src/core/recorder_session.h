@@ -1,0 +1,99 @@
+// One recorder's session, for a front end that works on many recorders at
+// once: the recorder's serial, a local port of its own that adb forwards to
+// the recorder's port 9000, its connection and reply reading, and the
+// library's operations on the same request building and reply rule as the
+// C interface. Not exported; the C interface keeps its one link on 8888.
+#ifndef VELKOR_CORE_RECORDER_SESSION_H_
+#define VELKOR_CORE_RECORDER_SESSION_H_
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/device_link.h"
+#include "core/variant.h"
+
+namespace velkor {
+
+// Where the bridge tool is: its folder (empty: looked up on PATH) and file.
+struct BridgeToolPlace {
+  std::string directory;
+  std::string program;
+};
+
+// A value, or the text that says why there is none.
+template <typename T>
+struct SessionResult {
+  std::optional<T> value;
+  std::string error;
+
+  bool ok() const { return value.has_value(); }
+  static SessionResult Done(T v) { return {std::move(v), {}}; }
+  static SessionResult Failed(std::string why) { return {std::nullopt, std::move(why)}; }
+};
+
+// The personnel record's five texts as the recorder holds them.
+struct RecordTexts {
+  std::string serial, user_no, user_name, unit_no, unit_name;
+};
+
+class RecorderSession {
+ public:
+  // Nothing runs until Open(). features give the code-page rule of the
+  // record's names and whether the clock carries the time zone; a session
+  // has no keep-alive thread.
+  // env must outlive the session. Every run of the tool is awaited for at
+  // most kBridgeWait, with its standard output captured.
+  RecorderSession(platform::Env& env, BridgeToolPlace tool, std::string serial, const VariantFeatures& features);
+  ~RecorderSession();  // Close()
+  RecorderSession(const RecorderSession&) = delete;
+  RecorderSession& operator=(const RecorderSession&) = delete;
+
+  // "-s SERIAL shell adbenable", "-s SERIAL forward tcp:0 tcp:9000" (whose
+  // output is the local port), each again while adb fails for at most
+  // kDeviceReadyWait (a recorder adb has only just found is offline for a
+  // moment), then the connect to that port.
+  SessionResult<bool> Open();
+  SessionResult<bool> Login(const std::string& password);
+  SessionResult<std::string> IdCode();
+  SessionResult<RecordTexts> ReadRecord();
+  SessionResult<bool> WriteRecord(const RecordTexts& record);
+  SessionResult<bool> SyncClock();
+  SessionResult<bool> SwitchToUdisk();
+  SessionResult<std::pair<int, int>> ReadResolution();
+  SessionResult<int> ReadBattery();
+  // Sends the bytes as they are and returns one reply, without its prefix.
+  SessionResult<std::string> Exchange(const std::string& message);
+  // Closes the connection and removes exactly this session's forward
+  // ("-s SERIAL forward --remove tcp:PORT"). Safe to call again.
+  void Close();
+
+  const std::string& serial() const { return serial_; }
+  // The forwarded local port; nullopt while there is none.
+  std::optional<std::uint16_t> port() const { return port_; }
+
+ private:
+  platform::LaunchOutcome RunTool(const std::string& argumentLine, std::string* output);
+  platform::LaunchOutcome RunUntilReady(const std::string& argumentLine, std::string* output);
+  template <typename T>
+  SessionResult<T> Failed(const char* method) const;
+
+  platform::Env& env_;
+  BridgeToolPlace tool_;
+  std::string serial_;
+  VariantFeatures features_;
+  DeviceLink link_;
+  std::optional<std::uint16_t> port_;
+  std::string password_;
+};
+
+// The features of a fleet session: the standard build's requests, no
+// keep-alive thread, and names in UTF-8 as the recorder holds them (a
+// roster is UTF-8, so nothing goes through the ANSI code page).
+VariantFeatures FleetFeatures();
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_RECORDER_SESSION_H_
