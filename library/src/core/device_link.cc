@@ -125,9 +125,7 @@ bool DeviceLink::ConnectSocket() {
   return socket_ != nullptr && socket_->Connect(localPort_);
 }
 
-bool DeviceLink::ConnectDevice() {
-  return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly();
-}
+bool DeviceLink::ConnectDevice() { return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly(); }
 
 bool DeviceLink::ConnectStandard() {
   DisconnectDevice();
@@ -170,9 +168,7 @@ int DeviceLink::Send(const char* data, int count) {
 int DeviceLink::ReceiveReply(char* destination) {
   if (!socket_) return 0;
   auto deadline = env_.SteadyNow() + kReplyWait;
-  auto left = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - env_.SteadyNow());
-  };
+  auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - env_.SteadyNow()); };
   if (socket_->WaitReadable(left()) <= 0) return 0;
   char buffer[kReplyReadLimit];
   int count = socket_->Receive(buffer, static_cast<int>(sizeof buffer));
