@@ -213,8 +213,8 @@ void FakeEnv::ForgetLaunches() {
   launches_.clear();
 }
 
-platform::LaunchOutcome FakeEnv::DoLaunch(FakeLaunch::Form form, const platform::Program& program,
-                                          milliseconds limit, std::string* output) {
+platform::LaunchOutcome FakeEnv::DoLaunch(FakeLaunch::Form form, const platform::Program& program, milliseconds limit,
+                                          std::string* output) {
   std::function<FakeLaunchReply(const FakeLaunch&)> handler;
   FakeLaunch launch;
   std::optional<FakeLaunchReply> queued;

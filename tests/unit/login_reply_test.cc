@@ -88,7 +88,9 @@ TEST(LoginRequestTest, IsCompactSortedAndEndsWithLf) {
       {"123456", "123456"},
       {"", ""},
       {"caf\xC3\xA9", "caf\\u00e9"},
-      {"\xE4\xB8\xAD" "1", "\\u4e2d1"},
+      {"\xE4\xB8\xAD"
+       "1",
+       "\\u4e2d1"},
       {"a\"b\\c", "a\\\"b\\\\c"},
   };
   for (const Case& c : cases) {

@@ -109,8 +109,7 @@ unsigned char Library::ListDevices(std::int32_t* count, char** deviceList) {
     ConsoleRunner runner(env_, deadline);
     if (runner.StartConsole("")) {
       // The tool beside the host program, as the connect would use it.
-      std::string tool =
-          LocateHostDirectories(env_).tool + platform::PathSeparator() + platform::BridgeToolFileName();
+      std::string tool = LocateHostDirectories(env_).tool + platform::PathSeparator() + platform::BridgeToolFileName();
       runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
       runner.WriteLines("exit\nexit");
       // Past the time limit the console is ended and what was read counts.

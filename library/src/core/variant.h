@@ -8,25 +8,46 @@ namespace velkor {
 enum class Variant { kStandard, kTimeZone, kEarly };
 
 struct VariantFeatures {
-  bool keepAlive;                    // heartbeat thread from load to unload
-  bool deviceSelection;              // ZFY_Connect and the "-s" command lines
-  bool enableOnRefusal;              // connect first, "shell adbenable" + forward on refusal
-  bool disconnectAfterFailedLogin;   // a rejected or missing login reply drops the link
-  bool fixedLoginPassword;           // login sends the configured password, not the caller's
-  bool sendsTimeZone;                // SyncDevTime adds "timeZone"
-  bool convertsNameFields;           // name fields go through the ANSI code page
-  bool listsDevices;                 // ZFY_Devices fills the caller's list
+  bool keepAlive;                   // heartbeat thread from load to unload
+  bool deviceSelection;             // ZFY_Connect and the "-s" command lines
+  bool enableOnRefusal;             // connect first, "shell adbenable" + forward on refusal
+  bool disconnectAfterFailedLogin;  // a rejected or missing login reply drops the link
+  bool fixedLoginPassword;          // login sends the configured password, not the caller's
+  bool sendsTimeZone;               // SyncDevTime adds "timeZone"
+  bool convertsNameFields;          // name fields go through the ANSI code page
+  bool listsDevices;                // ZFY_Devices fills the caller's list
 };
 
 constexpr VariantFeatures FeaturesOf(Variant variant) {
   switch (variant) {
     case Variant::kTimeZone:
-      return {true, true, true, true, false, true, false, true};
+      return {.keepAlive = true,
+              .deviceSelection = true,
+              .enableOnRefusal = true,
+              .disconnectAfterFailedLogin = true,
+              .fixedLoginPassword = false,
+              .sendsTimeZone = true,
+              .convertsNameFields = false,
+              .listsDevices = true};
     case Variant::kEarly:
-      return {false, false, false, false, true, false, true, false};
+      return {.keepAlive = false,
+              .deviceSelection = false,
+              .enableOnRefusal = false,
+              .disconnectAfterFailedLogin = false,
+              .fixedLoginPassword = true,
+              .sendsTimeZone = false,
+              .convertsNameFields = true,
+              .listsDevices = false};
     case Variant::kStandard:
     default:
-      return {true, true, true, true, false, false, true, true};
+      return {.keepAlive = true,
+              .deviceSelection = true,
+              .enableOnRefusal = true,
+              .disconnectAfterFailedLogin = true,
+              .fixedLoginPassword = false,
+              .sendsTimeZone = false,
+              .convertsNameFields = true,
+              .listsDevices = true};
   }
 }
 

@@ -7,10 +7,11 @@ namespace velkor::platform {
 class PosixEnv final : public SystemEnv {};
 
 Env& DefaultEnv() {
-  // Never destroyed: the library's own instance may still use it from a
-  // static destructor at unload.
-  static Env* const env = new PosixEnv;
-  return *env;
+  // Made at the first call, so it is destroyed only after any static object
+  // whose construction used it (the library's own instance, whose unload
+  // still needs it). It holds no state of its own.
+  static PosixEnv env;
+  return env;
 }
 
 }  // namespace velkor::platform

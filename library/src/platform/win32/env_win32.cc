@@ -7,10 +7,11 @@ namespace velkor::platform {
 class Win32Env final : public SystemEnv {};
 
 Env& DefaultEnv() {
-  // Never destroyed: DllMain's unload may still use it after the C
-  // runtime has begun to end the process.
-  static Env* const env = new Win32Env;
-  return *env;
+  // Made at the first call, so it is destroyed only after any static object
+  // whose construction used it (the library's own instance, whose unload
+  // still needs it). It holds no state of its own.
+  static Win32Env env;
+  return env;
 }
 
 }  // namespace velkor::platform
