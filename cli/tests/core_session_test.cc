@@ -117,8 +117,8 @@ TEST(RecorderSessionTest, AFailedOperationNamesItsMethodAndTheSessionStillRemove
   env.QueueLaunch(Prints("35021\n"));
   RecorderSession session(env, kAdb, "s1", FleetFeatures());
   ASSERT_TRUE(session.Open().ok());
-  std::string refusal = R"({"errCode":401,"method":"Init_Device","msg":"wrong password","seq":1})";
-  env.QueueReply(std::string("\x00\x44", 2) + refusal);
+  std::string refusal = R"({"errCode":401,"method":"Init_Device","msg":"wrong password"})";
+  env.QueueAnswer(std::string("\x00\x44", 2) + refusal);
   EXPECT_EQ(session.Login("bad").error, "login (Init_Device): refused by the recorder (errCode 401: wrong password)");
   env.ClosePeer();
   EXPECT_EQ(session.ReadBattery().error, "ReadDeviceBatteryDumpEnergy: no reply within 5 s, or the connection closed");
