@@ -132,6 +132,10 @@ class AdbConnection : public std::enable_shared_from_this<AdbConnection> {
   }
 
   void Handle(const Message& message) {
+    if (device_.options().unauthorized) {
+      RefuseAuthorization(message);
+      return;
+    }
     if (message.command == adb::kCnxn) {
       HandleConnect(message);
       return;
@@ -154,6 +158,17 @@ class AdbConnection : public std::enable_shared_from_this<AdbConnection> {
       default:
         break;  // AUTH (never asked for) and anything unknown
     }
+  }
+
+  // --adb-unauthorized: a CNXN or a signature gets a new token to sign; a
+  // public key is never accepted (a real device would now ask its user).
+  void RefuseAuthorization(const Message& message) {
+    constexpr std::uint32_t kAuthToken = 1;
+    constexpr std::uint32_t kAuthSignature = 2;
+    constexpr std::size_t kTokenSize = 20;
+    const bool asks = message.command == adb::kCnxn ||
+                      (message.command == adb::kAuth && message.arg0 == kAuthSignature);
+    if (asks) Send({adb::kAuth, kAuthToken, 0, std::string(kTokenSize, '\x5a')});
   }
 
   void HandleConnect(const Message& message) {
