@@ -151,7 +151,7 @@ void DorvaneWindow::TogglePanel() {
   panelShown_ = !panelShown_;
   for (std::size_t i = 0; i < kDialogLayoutCount; ++i) {
     const ControlLayout& control = kDialogLayout[i];
-    if (!control.inPanel || control.hidden) continue;
+    if (!control.inPanel || control.hidden || host_.HiddenByCore(control.id)) continue;
     ShowWindow(GetDlgItem(dialog_, control.id), panelShown_ ? SW_SHOWNA : SW_HIDE);
   }
   // The client area becomes as wide as the layout says; the height stays
