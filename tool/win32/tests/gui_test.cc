@@ -85,6 +85,9 @@ class DialogWindowTest : public ::testing::Test {
     programName_ = program.substr(program.find_last_of('\\') + 1);
     programName_ = programName_.substr(0, programName_.rfind('.'));
     ASSERT_TRUE(CopyFileA(DORVANE_WINDOWS_CONFIG, configPath_.c_str(), FALSE));
+    // The stand-in adb beside this program lists one recorder, ready, as a
+    // docked recorder shows; the host's adb runs inherit this.
+    SetEnvironmentVariableA("FAKE_ADB_DEVICES", "List of devices attached\r\nFAKE0001\tdevice\r\n\r\n");
     api_ = lib_.Api();
     timer_ = SetTimer(nullptr, 0, 50, &DialogWindowTest::OnTimer);
   }
@@ -308,6 +311,7 @@ TEST_F(DialogWindowTest, TheFocusStartsInThePasswordBoxAndTabFollowsTheLayout) {
 }
 
 TEST_F(DialogWindowTest, TheToggleShowsThePanelInAWiderDialogAndHidesItAgain) {
+  lib_.connectResult = 1;  // a library that selects a recorder: the chooser is part of the panel
   Open();
   RECT before{};
   GetClientRect(dialog_, &before);

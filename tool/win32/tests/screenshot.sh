@@ -51,13 +51,14 @@ fi
 python3 "$here/bmp_to_png.py" "$work/dialog.bmp" "$out/dorvane-wine.png"
 python3 "$here/bmp_to_png.py" "$work/panel.bmp" "$out/dorvane-wine-panel.png"
 
-# The panel widens the dialog (445 dialog units for 225) and keeps its height.
+# The panel widens the dialog (665 dialog units for 225, frames aside) and
+# keeps its height.
 python3 - "$out/dorvane-wine.png" "$out/dorvane-wine-panel.png" <<'EOF'
 import struct, sys
 def size(path):
     with open(path, "rb") as f:
         return struct.unpack(">II", f.read(24)[16:24])
 (w1, h1), (w2, h2) = size(sys.argv[1]), size(sys.argv[2])
-if h1 != h2 or not 1.7 < w2 / w1 < 2.2:
+if h1 != h2 or not 2.6 < w2 / w1 < 3.2:
     sys.exit(f"screenshot: the panel made {w1}x{h1} into {w2}x{h2}")
 EOF
