@@ -35,6 +35,9 @@ struct AdbDeviceOptions {
   unsigned short port = 5555;  // 0: any free port
   bool service_enabled = false;
   int unterminated_ms = 300;  // as for the TCP endpoint
+  // Answers every CNXN with an AUTH token request and accepts no signature
+  // or key: adb lists the device as "unauthorized".
+  bool unauthorized = false;
   adb::DeviceIdentity identity;
   // Announced in the banner. Only what is served: no shell_v2, stat_v2,
   // ls_v2 or sendrecv_v2, so adb 29 keeps to the first protocol forms.

@@ -80,6 +80,10 @@ void AdbConnection::Read() {
 }
 
 void AdbConnection::Handle(const Message& message) {
+  if (device_.options().unauthorized) {
+    RefuseAuthorization(message);
+    return;
+  }
   if (message.command == adb::kCnxn) {
     HandleConnect(message);
     return;
@@ -102,6 +106,17 @@ void AdbConnection::Handle(const Message& message) {
     default:
       break;  // AUTH (never asked for) and anything unknown
   }
+}
+
+// --adb-unauthorized: a CNXN or a signature gets a new token to sign; a
+// public key is never accepted (a real device would now ask its user).
+void AdbConnection::RefuseAuthorization(const Message& message) {
+  constexpr std::uint32_t kAuthToken = 1;
+  constexpr std::uint32_t kAuthSignature = 2;
+  constexpr std::size_t kTokenSize = 20;
+  const bool asks = message.command == adb::kCnxn ||
+                    (message.command == adb::kAuth && message.arg0 == kAuthSignature);
+  if (asks) Send({adb::kAuth, kAuthToken, 0, std::string(kTokenSize, '\x5a')});
 }
 
 void AdbConnection::HandleConnect(const Message& message) {

@@ -82,6 +82,7 @@ class AdbConnection : public std::enable_shared_from_this<AdbConnection> {
  private:
   void Read();
   void Handle(const adb::Message& message);
+  void RefuseAuthorization(const adb::Message& message);
   void HandleConnect(const adb::Message& message);
   void HandleOpen(const adb::Message& message);
   void HandleWrite(const adb::Message& message);

@@ -36,6 +36,7 @@ struct Options {
   int unterminated_ms = 300;
   std::optional<int> adb_port;
   bool service_enabled = false;
+  bool adb_unauthorized = false;
   bool no_tcp = false;
 
   int reply_delay_ms = 0;
@@ -85,6 +86,10 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_flag("--service-enabled", o.service_enabled,
                "start with the command service enabled for adb (as after "
                "\"adb shell adbenable\")")
+      ->needs(adb_port)
+      ->group(adb_group);
+  app.add_flag("--adb-unauthorized", o.adb_unauthorized,
+               "never authorize adb: it lists the device as \"unauthorized\"")
       ->needs(adb_port)
       ->group(adb_group);
   app.add_flag("--no-tcp", o.no_tcp,
@@ -219,6 +224,7 @@ int Run(const Options& o) {
       adb_options.bind_address = o.bind;
       adb_options.port = static_cast<unsigned short>(*o.adb_port);
       adb_options.service_enabled = o.service_enabled;
+      adb_options.unauthorized = o.adb_unauthorized;
       adb_options.unterminated_ms = o.unterminated_ms;
       adb_device = std::make_unique<recsim::AdbDevice>(io, service, adb_options);
       asio::ip::tcp::endpoint bound;

@@ -92,4 +92,16 @@
 #define IDC_FACE_REMARK_LABEL 1073
 #define IDC_RAW_GROUP 1074
 
+/* The recorder chooser and the activity log: the extra panel's second
+ * column, which opens by itself when several recorders are attached. */
+#define IDC_RECORDER_GROUP 1075
+#define IDC_RECORDER_LABEL 1076
+#define IDC_RECORDER 1077            /* drop-down list: serial and adb state */
+#define IDC_REFRESH_RECORDERS 1078   /* button: list the recorders again */
+#define IDC_CONNECTED_LABEL 1079
+#define IDC_CONNECTED 1080           /* edit box, read-only: the logged-in recorder */
+#define IDC_STATUS 1081              /* label: the last command's outcome */
+#define IDC_LOG_GROUP 1082
+#define IDC_LOG 1083                 /* several lines, read-only: the activity log */
+
 #endif /* DORVANE_CORE_CONTROL_IDS_H_ */

@@ -9,7 +9,9 @@
 // (where only the hidden OK and Cancel buttons are), the panel toggle IDC_MORE
 // beside the language list, and everything else in a panel to the right of
 // the template (x >= kDialogWidth) that the toggle shows by widening the
-// dialog to kExpandedDialogWidth.
+// dialog to kExpandedDialogWidth. The panel has two columns: the commands
+// template 102 lacks, then the recorder chooser, the status line and the
+// activity log (x >= kRecorderColumnX).
 #ifndef DORVANE_CORE_DIALOG_LAYOUT_H_
 #define DORVANE_CORE_DIALOG_LAYOUT_H_
 
@@ -41,7 +43,8 @@ struct ControlLayout {
 
 constexpr int kDialogWidth = 225;
 constexpr int kDialogHeight = 385;
-constexpr int kExpandedDialogWidth = 445;
+constexpr int kExpandedDialogWidth = 665;
+constexpr int kRecorderColumnX = 445;
 constexpr char kDialogCaption[] = "配置工具";
 constexpr char kDialogFont[] = "MS Shell Dlg";
 constexpr int kDialogFontPoints = 9;

@@ -10,6 +10,7 @@
 #include "core/json_quote.h"
 #include "core/json_text.h"
 #include "core/message_format.h"
+#include "core/tool_requests.h"
 #include "core/upload_line.h"
 
 namespace dorvane {
@@ -17,11 +18,20 @@ namespace {
 
 // Room for 50 entries of 32 bytes; the library fills at most 32.
 constexpr std::size_t kDeviceListSize = 1600;
+constexpr std::size_t kDeviceSlotSize = 32;
 constexpr std::size_t kIdCodeSize = 64;
 constexpr std::size_t kReplySize = 1024;
+// VELKOR_API_CMD's result above this: the program started.
+constexpr std::int32_t kCmdStartedAbove = 32;
 
-constexpr int kUpdatePasswordSeq = 22140;
-constexpr int kFaceInfoSeq = 20;
+// ZFY_Connect's first argument, which the library does not read.
+constexpr std::int32_t kUnusedConnectArgument = 0;
+// The dialog's controls of the recorder chooser, hidden when the library
+// cannot select a recorder.
+constexpr int kChooserIds[] = {IDC_RECORDER_LABEL, IDC_RECORDER, IDC_REFRESH_RECORDERS};
+// The boxes of values read from the recorder, emptied at logout.
+constexpr int kReadValueIds[] = {IDC_DEVICE_ID, IDC_UNIT_NAME, IDC_UNIT_NO,   IDC_USER_NAME,
+                                 IDC_USER_NO,   IDC_RESOLUTION, IDC_BATTERY, IDC_ID_CODE};
 
 std::string Cut(std::string value, std::size_t size) {
   if (value.size() > size) value.resize(size);
@@ -40,6 +50,15 @@ template <std::size_t N>
 void CopyToField(char (&field)[N], const std::string& text, CodePage codePage) {
   const std::string fitting = CutToLimit(text, N - 1, codePage);
   std::memcpy(field, fitting.data(), fitting.size());
+}
+
+// member of a language's object in the sections of Dorvane's own texts.
+std::optional<std::string> MoreMember(const std::array<std::string, kLanguageSlots>& slots, int language,
+                                      const char* member) {
+  if (language < 1 || language > kLanguageSlots || slots[language - 1].empty()) return std::nullopt;
+  const std::optional<Json::Value> root = ParseJson(slots[language - 1]);
+  if (!root) return std::nullopt;
+  return StringMember(*root, member);
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -63,8 +82,6 @@ int AtoiRule(const std::string& text) {
 }
 
 CDorvaneDlg::CDorvaneDlg(DialogHost& host, const LibraryApi& library) : m_host(host), m_library(library) {}
-
-std::string CDorvaneDlg::JsonQuote(const std::string& text) { return dorvane::JsonQuote(text); }
 
 PathStyle CDorvaneDlg::Style() const { return PathStyle{m_host.PathSeparator(), m_host.TextCodePage()}; }
 
@@ -90,6 +107,10 @@ bool CDorvaneDlg::OnInitDialog() {
   m_arrLanguageTexts[1] = ReadProfile(kSectionText, kKeyEnglish, "");
   m_arrMessageTexts[0] = ReadProfile(kSectionMessageBox, kKeyChinese, "");
   m_arrMessageTexts[1] = ReadProfile(kSectionMessageBox, kKeyEnglish, "");
+  m_arrMoreLanguageTexts[0] = ReadProfile(kSectionMoreText, kKeyChinese, "");
+  m_arrMoreLanguageTexts[1] = ReadProfile(kSectionMoreText, kKeyEnglish, "");
+  m_arrMoreMessageTexts[0] = ReadProfile(kSectionMoreMessageBox, kKeyChinese, "");
+  m_arrMoreMessageTexts[1] = ReadProfile(kSectionMoreMessageBox, kKeyEnglish, "");
 
   ApplyLanguageTexts(m_nLanguage);
 
@@ -97,11 +118,13 @@ bool CDorvaneDlg::OnInitDialog() {
   const bool listed = m_nLanguage >= 1 && m_nLanguage <= kLanguageItemCount;
   m_host.SetComboSelection(IDC_LANGUAGE, listed ? m_nLanguage - 1 : -1);
 
-  // Lists the attached devices once; nothing of the result is used.
-  std::vector<char> list(kDeviceListSize, '\0');
-  char* listPointer = list.data();
-  std::int32_t count = 0;
-  m_library.ZFY_Devices(&count, &listPointer);
+  m_log = std::make_unique<ActivityLog>(m_host.UserDataDirectory(), style.separator, LineEnd());
+
+  // The early build selects nothing: its ZFY_Connect answers 0. An empty
+  // serial clears a selection, so asking changes nothing.
+  m_bCanSelect = m_library.ZFY_Connect(kUnusedConnectArgument, "") != 0;
+  for (int id : kChooserIds) m_host.ShowItem(id, m_bCanSelect);
+  OnRefreshRecorders();
 
   SetCommandState(CommandState::LoggedOut);
   return true;
@@ -114,6 +137,99 @@ bool CDorvaneDlg::OnSysCommand(unsigned nID, std::intptr_t /*lParam*/) {
 }
 
 void CDorvaneDlg::OnDestroy() { m_library.Release_Device(); }
+
+// ---------------------------------------------------------------------------
+// Recorders
+
+std::string CDorvaneDlg::LineEnd() const { return m_host.PathSeparator() == '\\' ? "\r\n" : "\n"; }
+
+Listing CDorvaneDlg::ListRecorders() {
+  const ProgramRun run = m_host.RunProgram(BridgeToolPath(m_strProgramDir, m_host.PathSeparator()),
+                                           {kListDevicesArgument}, kListingTimeoutMs);
+  return ListingFrom(run);
+}
+
+void CDorvaneDlg::OnRefreshRecorders() {
+  // The library's listing gives the serials (the early build's gives none)...
+  std::vector<char> list(kDeviceListSize, '\0');
+  char* listPointer = list.data();
+  std::int32_t count = 0;
+  m_library.ZFY_Devices(&count, &listPointer);
+  if (!m_bCanSelect) return;
+  // ...and adb's own listing their states.
+  const Listing listing = ListRecorders();
+  m_vecRecorders.clear();
+  for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i + 1) * kDeviceSlotSize <= list.size(); ++i) {
+    const std::string serial = UpToFirstZero(list.data() + i * kDeviceSlotSize, kDeviceSlotSize);
+    const Recorder* listed = FindRecorder(listing.recorders, serial);
+    m_vecRecorders.push_back({serial, listed != nullptr ? listed->state : std::string()});
+  }
+  if (FindRecorder(m_vecRecorders, m_strChosenSerial) == nullptr) m_strChosenSerial.clear();
+  // One recorder is taken without asking.
+  if (m_vecRecorders.size() == 1) m_strChosenSerial = m_vecRecorders.front().serial;
+  FillChooser();
+  LogActivity("list recorders: " + std::to_string(m_vecRecorders.size()) + " attached");
+  // Several: the chooser in the panel must be seen before a login.
+  if (m_vecRecorders.size() > 1) m_host.ShowPanel();
+}
+
+void CDorvaneDlg::FillChooser() {
+  m_host.ClearCombo(IDC_RECORDER);
+  int selected = -1;
+  for (std::size_t i = 0; i < m_vecRecorders.size(); ++i) {
+    const Recorder& recorder = m_vecRecorders[i];
+    std::string state = recorder.state;
+    for (const StateText& name : kStateTexts) {
+      if (state == name.state) state = MoreMember(m_arrMoreLanguageTexts, m_nLanguage, name.member).value_or(state);
+    }
+    m_host.AddComboItem(IDC_RECORDER, state.empty() ? recorder.serial : recorder.serial + "  (" + state + ")");
+    if (recorder.serial == m_strChosenSerial) selected = static_cast<int>(i);
+  }
+  m_host.SetComboSelection(IDC_RECORDER, selected);
+}
+
+void CDorvaneDlg::OnSelChangeRecorder() {
+  const int index = m_host.GetComboSelection(IDC_RECORDER);
+  if (index < 0 || static_cast<std::size_t>(index) >= m_vecRecorders.size()) return;
+  m_strChosenSerial = m_vecRecorders[index].serial;
+  m_library.ZFY_Connect(kUnusedConnectArgument, m_strChosenSerial.c_str());
+}
+
+void CDorvaneDlg::ShowCaption() {
+  m_host.SetCaption(m_strConnectedSerial.empty() ? m_strCaption : m_strCaption + " - " + m_strConnectedSerial);
+}
+
+void CDorvaneDlg::SetConnected(const std::string& serial) {
+  m_strConnectedSerial = serial;
+  m_host.SetItemText(IDC_CONNECTED, serial);
+  ShowCaption();
+}
+
+bool CDorvaneDlg::LostRecorder() {
+  if (!m_bLoggedIn || StillAttached(ListRecorders(), m_strConnectedSerial)) return false;
+  LogActivity("recorder " + m_strConnectedSerial + " disconnected");
+  EndSession();
+  LookupMessage(message::kDisconnected, true);
+  OnRefreshRecorders();
+  return true;
+}
+
+void CDorvaneDlg::EndSession() {
+  m_library.Release_Device();
+  m_bLoggedIn = false;
+  SetCommandState(CommandState::LoggedOut);
+  for (int id : kReadValueIds) m_host.SetItemText(id, "");
+  SetConnected("");
+}
+
+void CDorvaneDlg::LogActivity(const std::string& text) {
+  if (!m_log) return;
+  m_log->Add(text);
+  m_host.SetItemText(IDC_LOG, m_log->PaneText());
+  m_host.SetCaretToEnd(IDC_LOG);
+}
+
+void CDorvaneDlg::ShowStatus(const char* key) { m_host.SetItemText(IDC_STATUS, LookupMessage(key, false)); }
 
 // ---------------------------------------------------------------------------
 // The message map
@@ -133,6 +249,7 @@ bool CDorvaneDlg::OnClicked(int id) {
     case IDC_SEND_FACE_INFO: OnFaceInfo(); return true;
     case IDC_UPLOAD_PHOTO: OnUploadPhoto(); return true;
     case IDC_SEND_RAW: OnSendRaw(); return true;
+    case IDC_REFRESH_RECORDERS: OnRefreshRecorders(); return true;
     default: return false;
   }
 }
@@ -149,9 +266,11 @@ bool CDorvaneDlg::OnEditChange(int id) {
 }
 
 bool CDorvaneDlg::OnSelChange(int id) {
-  if (id != IDC_LANGUAGE) return false;
-  OnSelChangeLanguage();
-  return true;
+  switch (id) {
+    case IDC_LANGUAGE: OnSelChangeLanguage(); return true;
+    case IDC_RECORDER: OnSelChangeRecorder(); return true;
+    default: return false;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -162,6 +281,7 @@ void CDorvaneDlg::OnSelChangeLanguage() {
   if (index < 0 || index + 1 == m_nLanguage) return;
   m_nLanguage = index + 1;
   ApplyLanguageTexts(m_nLanguage);
+  FillChooser();
   // Nothing is reported when the file cannot be written: the language
   // holds until the program ends.
   m_host.WriteProfileValue(kSectionLanguage, kKeyLanguage, std::to_string(m_nLanguage), m_strConfigPath);
@@ -183,12 +303,15 @@ void CDorvaneDlg::ApplyLanguageTexts(int language) {
   }
   std::vector<std::pair<int, std::string>> extras;
   for (const ExtraControlText& extra : kExtraControlTexts) {
-    if (auto text = StringMember(*root, extra.member)) extras.emplace_back(extra.id, std::move(*text));
+    auto text = StringMember(*root, extra.member);
+    if (!text) text = MoreMember(m_arrMoreLanguageTexts, language, extra.member);
+    if (text) extras.emplace_back(extra.id, std::move(*text));
   }
 
   for (std::size_t i = 0; i < kControlTextCount; ++i) {
     if (kControlTexts[i].id == kCaptionId) {
-      m_host.SetCaption(texts[i]);
+      m_strCaption = texts[i];
+      ShowCaption();
     } else {
       m_host.SetItemText(kControlTexts[i].id, texts[i]);
     }
@@ -206,6 +329,7 @@ std::string CDorvaneDlg::LookupMessage(const char* key, bool show) {
         result = StringMember(*root, key).value_or(std::string());
       }
     }
+    if (result.empty()) result = MoreMember(m_arrMoreMessageTexts, m_nLanguage, key).value_or(std::string());
   }
   if (!result.empty() && show) m_host.ShowMessageBox(result, "");
   if (result.empty()) {
@@ -252,26 +376,44 @@ std::optional<std::string> CDorvaneDlg::PasswordOrComplain() {
 void CDorvaneDlg::OnLogin() {
   const auto password = PasswordOrComplain();
   if (!password) return;
+  const LoginPlan plan = PlanLogin(ListRecorders(), m_strChosenSerial, m_bCanSelect);
+  if (plan.stop) {
+    LogActivity(std::string("login: not tried (") + MessageKeyOf(*plan.stop) + ")");
+    LookupMessage(MessageKeyOf(*plan.stop), true);
+    if (*plan.stop != LoginCause::kNoAdb) OnRefreshRecorders();
+    return;
+  }
+  if (!plan.serial.empty()) m_library.ZFY_Connect(kUnusedConnectArgument, plan.serial.c_str());
   std::uint16_t retCode = 0;
+  const long long start = m_host.MonotonicMilliseconds();
   if (m_library.Init_Device(password->c_str(), &retCode) != 0) {
+    m_bLoggedIn = true;
+    LogActivity("login " + plan.serial + ": ok");
     LookupMessage(message::kLoginSucceeded, true);
     SetCommandState(CommandState::LoggedIn);
+    SetConnected(plan.serial);
   } else {
-    LookupMessage(message::kLoginError, true);
+    const LoginCause cause = CauseOfFailedLogin(m_host.MonotonicMilliseconds() - start);
+    LogActivity("login " + plan.serial + ": failed (" + MessageKeyOf(cause) + ", code " + std::to_string(retCode) + ")");
+    LookupMessage(MessageKeyOf(cause), true);
   }
 }
 
 void CDorvaneDlg::OnLogout() {
-  m_library.Release_Device();
-  SetCommandState(CommandState::LoggedOut);
+  EndSession();
+  LogActivity("logout");
 }
 
 void CDorvaneDlg::OnIdCode() {
   char idCode[kIdCodeSize] = {};
   std::uint16_t retCode = 0;
   if (m_library.GetIDCode(idCode, &retCode) != 0) {
+    LogActivity("read ID code: ok");
     m_host.SetItemText(IDC_ID_CODE, UpToFirstZero(idCode, sizeof idCode));
   } else {
+    LogActivity("read ID code: failed (code " + std::to_string(retCode) + ")");
+    m_host.SetItemText(IDC_ID_CODE, "");
+    if (LostRecorder()) return;
     m_host.ShowMessageBox(FormatWithOneInteger(kIdCodeErrorFormat, retCode), "");
   }
 }
@@ -281,8 +423,11 @@ void CDorvaneDlg::OnTimeSync() {
   if (!password) return;
   std::uint16_t retCode = 0;
   if (m_library.SyncDevTime(password->c_str(), &retCode) != 0) {
+    LogActivity("set clock: ok");
     LookupMessage(message::kSyncSucceeded, true);
   } else {
+    LogActivity("set clock: failed (code " + std::to_string(retCode) + ")");
+    if (LostRecorder()) return;
     ShowCodeMessage(message::kSyncError, retCode);
   }
 }
@@ -292,9 +437,12 @@ void CDorvaneDlg::OnStorageMode() {
   if (!password) return;
   std::uint16_t retCode = 0;
   if (m_library.SetMSDC(password->c_str(), &retCode) != 0) {
+    LogActivity("U-disk mode: ok");
     SetCommandState(CommandState::StorageMode);
     LookupMessage(message::kMsdcSucceeded, true);
   } else {
+    LogActivity("U-disk mode: failed (code " + std::to_string(retCode) + ")");
+    if (LostRecorder()) return;
     ShowCodeMessage(message::kMsdcError, retCode);
   }
 }
@@ -306,8 +454,14 @@ void CDorvaneDlg::OnResolution() {
   std::int32_t height = 0;
   std::uint16_t retCode = 0;
   if (m_library.ReadDeviceResolution(&width, &height, password->c_str(), &retCode) == 0) {
+    LogActivity("read resolution: failed (code " + std::to_string(retCode) + ")");
+    // What the out-variables hold was not read: the box shows nothing.
+    m_host.SetItemText(IDC_RESOLUTION, "");
+    if (LostRecorder()) return;
     ShowCodeMessage(message::kResolutionError, retCode);
+    return;
   }
+  LogActivity("read resolution: ok");
   m_host.SetItemText(IDC_RESOLUTION, std::to_string(width) + " x " + std::to_string(height));
 }
 
@@ -317,9 +471,13 @@ void CDorvaneDlg::OnBattery() {
   std::int32_t level = 0;
   std::uint16_t retCode = 0;
   if (m_library.ReadDeviceBatteryDumpEnergy(&level, password->c_str(), &retCode) == 0) {
+    LogActivity("read battery: failed (code " + std::to_string(retCode) + ")");
+    m_host.SetItemText(IDC_BATTERY, "");
+    if (LostRecorder()) return;
     ShowCodeMessage(message::kBatteryError, retCode);
     return;
   }
+  LogActivity("read battery: ok");
   m_host.SetItemText(IDC_BATTERY, std::to_string(level) + "%");
 }
 
@@ -334,9 +492,12 @@ void CDorvaneDlg::OnGetInfo() {
   std::memset(&record, 0, sizeof record);
   std::uint16_t retCode = 0;
   if (m_library.GetZFYInfo(&record, password->c_str(), &retCode) == 0) {
+    LogActivity("read device information: failed (code " + std::to_string(retCode) + ")");
+    if (LostRecorder()) return;
     ShowCodeMessage(message::kGetInfoError, retCode);
     return;
   }
+  LogActivity("read device information: ok");
   // Each setting raises the box's change notice, so a text longer than its
   // box allows is cut and announced as typed input would be.
   m_host.SetItemText(IDC_DEVICE_ID, FieldText(record.serial));
@@ -345,7 +506,8 @@ void CDorvaneDlg::OnGetInfo() {
   m_host.SetItemText(IDC_USER_NAME, FieldText(record.user_name));
   m_host.SetItemText(IDC_USER_NO, FieldText(record.user_no));
   OnBattery();
-  OnResolution();
+  // A recorder lost during the battery read leaves nothing to read.
+  if (m_bLoggedIn) OnResolution();
 }
 
 void CDorvaneDlg::OnSetInfo() {
@@ -374,8 +536,11 @@ void CDorvaneDlg::OnSetInfo() {
 
   std::uint16_t retCode = 0;
   if (m_library.WriteZFYInfo(&record, password->c_str(), &retCode) != 0) {
+    LogActivity("write device information: ok");
     LookupMessage(message::kSetInfoSucceeded, true);
   } else {
+    LogActivity("write device information: failed (code " + std::to_string(retCode) + ")");
+    if (LostRecorder()) return;
     ShowCodeMessage(message::kSetInfoError, retCode);
   }
 }
@@ -411,24 +576,25 @@ void CDorvaneDlg::OnModifyPassword() {
     LookupMessage(message::kNotSame, true);
     return;
   }
-  const std::string line = "{\"data\":{\"newpwd\":" + JsonQuote(newPassword) + ",\"oldpwd\":" +
-                           JsonQuote(oldPassword) + "},\"method\":\"updatepwd\",\"request\":true,\"seq\":" +
-                           std::to_string(kUpdatePasswordSeq) + "}\r\n";
+  const ToUtf8 toUtf8 = [this](const std::string& text) { return m_host.AnsiToUtf8(text); };
+  const std::string line = UpdatePasswordRequest(oldPassword, newPassword, toUtf8);
   if (m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size())) <= 0) {
+    LogActivity("change password: not sent");
+    if (LostRecorder()) return;
     LookupMessage(message::kSendError, true);
     return;
   }
   char reply[kReplySize] = {};
   if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
+    LogActivity("change password: no reply");
+    if (LostRecorder()) return;
     LookupMessage(message::kSendTimeout, true);
     return;
   }
-  const std::optional<Json::Value> root = ParseJson(UpToFirstZero(reply, sizeof reply));
-  bool accepted = false;
-  if (root && root->isObject()) {
-    const Json::Value* code = root->find("errCode", "errCode" + std::strlen("errCode"));
-    accepted = code != nullptr && code->isInt() && code->asInt() == 200;
-  }
+  const bool accepted = IsAcceptedReply(UpToFirstZero(reply, sizeof reply));
+  LogActivity(accepted ? "change password: ok" : "change password: refused");
+  // Every later command sends the login box's password: it must be the new one.
+  if (accepted) m_host.SetItemText(IDC_PASSWORD, newPassword);
   LookupMessage(accepted ? message::kModifySucceeded : message::kModifyError, true);
 }
 
@@ -468,25 +634,30 @@ void CDorvaneDlg::OnFaceInfo() {
     }
   }
 
-  const std::string line = "{\"data\":{\"name\":" + JsonQuote(name) + ",\"sex\":" + JsonQuote(sex) +
-                           ",\"birthday\":" + JsonQuote(birthday) + ",\"IDCard\":" + JsonQuote(idCard) +
-                           ",\"nativePlace\":" + JsonQuote(nativePlace) + ",\"telephone\":" + JsonQuote(telephone) +
-                           ",\"IDCardAddr\":" + JsonQuote(idCardAddr) + ",\"liveAddr\":" + JsonQuote(liveAddr) +
-                           ",\"education\":" + JsonQuote(education) + ",\"isMarriage\":" + std::to_string(married) +
-                           ",\"remark\":" + JsonQuote(remark) + "},\"method\":\"FaceInfo\",\"request\":true,\"seq\":" +
-                           std::to_string(kFaceInfoSeq) + "}\r\n";
+  FaceInfoFields fields{name, sex, birthday, idCard, nativePlace, telephone, idCardAddr, liveAddr, education, remark};
+  fields.married = married;
+  const std::string line =
+      FaceInfoRequest(fields, [this](const std::string& text) { return m_host.AnsiToUtf8(text); });
   const std::int32_t sent = m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size()));
   m_strUploadDir.clear();
   if (sent <= 0) {
+    LogActivity("face information: not sent");
+    if (LostRecorder()) return;
     ShowNotice(kSendFaceInfoErrorText);
     return;
   }
   char reply[kReplySize] = {};
   if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
+    LogActivity("face information: no reply");
+    if (LostRecorder()) return;
     ShowNotice(kNoReplyText);
     return;
   }
-  const std::optional<Json::Value> root = ParseJson(UpToFirstZero(reply, sizeof reply));
+  const std::string replyText = UpToFirstZero(reply, sizeof reply);
+  const bool accepted = IsAcceptedReply(replyText);
+  LogActivity(accepted ? "face information: ok" : "face information: refused");
+  if (accepted) ShowStatus(message::kFaceInfoSent);
+  const std::optional<Json::Value> root = ParseJson(replyText);
   if (!root || !root->isObject()) return;
   const Json::Value* data = root->find("data", "data" + std::strlen("data"));
   if (data == nullptr || !data->isObject()) return;
@@ -508,9 +679,16 @@ void CDorvaneDlg::OnUploadPhoto() {
     ShowNotice(kNoUploadDirText);
     return;
   }
-  // The copy runs in the background; whether it worked is not learnt.
+  // The copy runs in the background; whether it worked is not learnt, only
+  // whether it started.
   const std::string line = PushLine(*chosen, m_strUploadDir, fileName, m_host.TextCodePage());
-  m_library.VELKOR_API_CMD(line.c_str());
+  const bool started = m_library.VELKOR_API_CMD(line.c_str()) > kCmdStartedAbove;
+  LogActivity(started ? "upload photo: started" : "upload photo: not started");
+  if (started) {
+    ShowStatus(message::kUploadStarted);
+  } else {
+    LookupMessage(message::kUploadError, true);
+  }
 }
 
 void CDorvaneDlg::OnSendRaw() {
@@ -519,15 +697,22 @@ void CDorvaneDlg::OnSendRaw() {
     ShowNotice(kRawEmptyText);
     return;
   }
+  // The request may hold a password: the log gets its size only.
+  const std::string what = "raw message (" + std::to_string(text.size()) + " bytes)";
   if (m_library.VELKOR_API_SendMsg(text.data(), static_cast<std::int32_t>(text.size())) <= 0) {
+    LogActivity(what + ": not sent");
+    if (LostRecorder()) return;
     ShowNotice(kRawSendErrorText);
     return;
   }
   char reply[kReplySize] = {};
   if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
+    LogActivity(what + ": no reply");
+    if (LostRecorder()) return;
     ShowNotice(kRawNoReplyText);
     return;
   }
+  LogActivity(what + ": replied");
   m_host.SetItemText(IDC_RAW_REPLY, UpToFirstZero(reply, sizeof reply));
 }
 

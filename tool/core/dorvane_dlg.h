@@ -11,12 +11,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/host.h"
 #include "core/library_api.h"
+#include "core/activity_log.h"
 #include "core/paths.h"
+#include "core/recorders.h"
 #include "core/texts.h"
 
 namespace dorvane {
@@ -81,6 +85,13 @@ class CDorvaneDlg {
   void OnResolution();
   void OnBattery();
 
+  // --- Recorders -------------------------------------------------------------
+  // Lists the recorders again (the library's listing, adb's states) and
+  // fills the chooser, keeping the chosen one while it is listed.
+  void OnRefreshRecorders();
+  // The user chose a recorder: the library selects it for the next login.
+  void OnSelChangeRecorder();
+
   // --- Device information -------------------------------------------------
   void OnGetInfo();
   void OnSetInfo();
@@ -99,10 +110,13 @@ class CDorvaneDlg {
   void OnFaceInfo();
   void OnUploadPhoto();
   void OnSendRaw();
-  static std::string JsonQuote(const std::string& text);
 
   // --- State, for the hosts' and the tests' eyes ----------------------------
   int Language() const { return m_nLanguage; }
+  const std::string& ConnectedSerial() const { return m_strConnectedSerial; }
+  const std::vector<Recorder>& Recorders() const { return m_vecRecorders; }
+  bool CanSelectRecorder() const { return m_bCanSelect; }
+  const ActivityLog* Log() const { return m_log.get(); }
   const std::string& ProgramDir() const { return m_strProgramDir; }
   const std::string& ConfigPath() const { return m_strConfigPath; }
   const std::string& ProgramName() const { return m_strProgramName; }
@@ -116,6 +130,26 @@ class CDorvaneDlg {
   PathStyle Style() const;
   std::string ReadProfile(const char* section, const char* key, const char* defaultValue);
 
+  // The tool's own run of "adb devices".
+  Listing ListRecorders();
+  // Puts m_vecRecorders into the chooser with the current language's state
+  // names and selects m_strChosenSerial.
+  void FillChooser();
+  // The caption with the connected recorder's serial after it.
+  void ShowCaption();
+  void SetConnected(const std::string& serial);
+  // After a command failed while logged in: when the recorder is no longer
+  // listed, returns to the logged-out state, says so and returns true.
+  bool LostRecorder();
+  // Logged out: the library's connection, the boxes of values read, the
+  // connected recorder.
+  void EndSession();
+  // One line of the activity log, also put into its pane.
+  void LogActivity(const std::string& text);
+  // Puts a message of the current language on the status line (no box).
+  void ShowStatus(const char* key);
+  std::string LineEnd() const;
+
   DialogHost& m_host;
   const LibraryApi m_library;
 
@@ -128,6 +162,18 @@ class CDorvaneDlg {
   // most 1023 bytes each) and parsed anew at each use.
   std::array<std::string, kLanguageSlots> m_arrLanguageTexts;
   std::array<std::string, kLanguageSlots> m_arrMessageTexts;
+  // The same for the sections of Dorvane's own texts (the chooser, the
+  // causes of a failed login), which the full values have no room for.
+  std::array<std::string, kLanguageSlots> m_arrMoreLanguageTexts;
+  std::array<std::string, kLanguageSlots> m_arrMoreMessageTexts;
+
+  std::string m_strCaption;           // the language's caption
+  bool m_bCanSelect = false;          // the library selects a recorder by serial
+  std::vector<Recorder> m_vecRecorders;  // the chooser's entries, in its order
+  std::string m_strChosenSerial;      // the chooser's selection, "" for none
+  std::string m_strConnectedSerial;   // the logged-in recorder ("" when none or not known)
+  bool m_bLoggedIn = false;
+  std::unique_ptr<ActivityLog> m_log;
 };
 
 // The atoi rule: leading white space, an optional sign, decimal digits;

@@ -50,6 +50,19 @@ namespace dorvane {
 
 enum class CheckState { kUnchecked, kChecked, kIndeterminate };
 
+// How a program that the host ran ended.
+enum class RunOutcome {
+  kExited,      // it ran to its end; exitCode holds its exit code
+  kNotStarted,  // it could not be started (missing, not executable)
+  kTimedOut,    // it was still running at the limit and was ended
+};
+
+struct ProgramRun {
+  RunOutcome outcome = RunOutcome::kNotStarted;
+  int exitCode = -1;
+  std::string output;  // its standard output, as far as it came
+};
+
 // One entry of the open-file dialog's type list.
 struct FileFilter {
   std::string description;            // shown to the user
@@ -77,8 +90,14 @@ class DialogHost {
   virtual void SetItemText(int id, const std::string& text) = 0;
   // Enables or disables a control.
   virtual void EnableItem(int id, bool enabled) = 0;
+  // Shows or hides a control.
+  virtual void ShowItem(int id, bool shown) = 0;
+  // Shows the extra panel (as its toggle IDC_MORE would), if it is hidden.
+  virtual void ShowPanel() = 0;
   // Appends an item to a drop-down list.
   virtual void AddComboItem(int id, const std::string& text) = 0;
+  // Removes every item of a drop-down list; none is selected then.
+  virtual void ClearCombo(int id) = 0;
   // Selects item index of a drop-down list, or none with -1. Raises no
   // selection-change event. The core passes only -1 or an existing index.
   virtual void SetComboSelection(int id, int index) = 0;
@@ -108,6 +127,22 @@ class DialogHost {
   // default extension and no initial file name. The chosen file's full
   // path, or nothing when the user cancels.
   virtual std::optional<std::string> OpenFileDialog(const std::vector<FileFilter>& filters) = 0;
+
+  // --- Programs, time and the user's data ----------------------------------
+  // Runs program (a full path) with these arguments, each passed as it is
+  // (no shell, no splitting), without a window, and waits for its end for at
+  // most timeoutMs. Its standard output is captured; standard error is not.
+  virtual ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                int timeoutMs) = 0;
+  // The text converted from the ANSI code page to UTF-8 (unchanged where
+  // the code page is UTF-8).
+  virtual std::string AnsiToUtf8(const std::string& text) = 0;
+  // Milliseconds of a clock that never goes back, from any origin.
+  virtual long long MonotonicMilliseconds() = 0;
+  // The folder of Dorvane's own files in the user's data folder (Linux:
+  // $XDG_DATA_HOME/Dorvane, Windows: %LOCALAPPDATA%\Dorvane), not
+  // necessarily existing yet; "" when there is none.
+  virtual std::string UserDataDirectory() = 0;
 
   // --- Program file and profile --------------------------------------------
   // The full path of the running program file.

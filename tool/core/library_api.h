@@ -16,6 +16,7 @@ struct LibraryApi {
   decltype(&::Init_Device) Init_Device = nullptr;
   decltype(&::Release_Device) Release_Device = nullptr;
   decltype(&::ZFY_Devices) ZFY_Devices = nullptr;
+  decltype(&::ZFY_Connect) ZFY_Connect = nullptr;
   decltype(&::GetIDCode) GetIDCode = nullptr;
   decltype(&::GetZFYInfo) GetZFYInfo = nullptr;
   decltype(&::WriteZFYInfo) WriteZFYInfo = nullptr;
@@ -36,6 +37,7 @@ inline LibraryApi RealLibrary() {
   api.Init_Device = &::Init_Device;
   api.Release_Device = &::Release_Device;
   api.ZFY_Devices = &::ZFY_Devices;
+  api.ZFY_Connect = &::ZFY_Connect;
   api.GetIDCode = &::GetIDCode;
   api.GetZFYInfo = &::GetZFYInfo;
   api.WriteZFYInfo = &::WriteZFYInfo;

@@ -51,6 +51,17 @@ const ExtraControlText kExtraControlTexts[kExtraControlTextCount] = {
     {"upload", IDC_UPLOAD_PHOTO, "上传照片"},
     {"raw", IDC_RAW_GROUP, "消息调试"},
     {"send", IDC_SEND_RAW, "发送"},
+    {"recorder", IDC_RECORDER_GROUP, "记录仪"},
+    {"choose", IDC_RECORDER_LABEL, "选择："},
+    {"refresh", IDC_REFRESH_RECORDERS, "刷新"},
+    {"connected", IDC_CONNECTED_LABEL, "已连接："},
+    {"activity", IDC_LOG_GROUP, "操作记录"},
+};
+
+const StateText kStateTexts[kStateTextCount] = {
+    {"device", "state_device"},
+    {"offline", "state_offline"},
+    {"unauthorized", "state_unauthorized"},
 };
 
 const char* const kConfigErrorTexts[kLanguageSlots] = {"ini配置文件信息错误", "ini file info error", "", ""};
@@ -67,6 +78,10 @@ const char* const kAll[kCount] = {
     kPwdEmpty,     kLoginSucceeded,  kLoginError,     kSyncSucceeded, kSyncError,   kMsdcSucceeded, kMsdcError,
     kResolutionError, kBatteryError, kGetInfoError,   kSerialEmpty,   kSetInfoSucceeded, kSetInfoError,
     kModifyPwdEmpty, kNotSame,       kSendError,      kSendTimeout,   kModifySucceeded, kModifyError,
+};
+const char* const kOwn[kOwnCount] = {
+    kNoAdb,       kNoRecorder, kChooseRecorder, kUnauthorized, kOffline,
+    kNoAnswer,    kDisconnected, kFaceInfoSent, kUploadStarted, kUploadError,
 };
 }  // namespace message
 

@@ -25,6 +25,10 @@ constexpr char kKeyLanguage[] = "language";
 constexpr char kDefaultLanguage[] = "1";
 constexpr char kSectionText[] = "text";
 constexpr char kSectionMessageBox[] = "message_box";
+// Dorvane's own texts, in objects of their own: a value holds at most 1023
+// bytes, which the delivered texts nearly fill.
+constexpr char kSectionMoreText[] = "text_more";
+constexpr char kSectionMoreMessageBox[] = "message_box_more";
 constexpr char kKeyChinese[] = "chinese";
 constexpr char kKeyEnglish[] = "english";
 // A value is read into a buffer of this size: longer values are cut to
@@ -43,7 +47,8 @@ constexpr std::size_t kControlTextCount = 22;
 extern const ControlText kControlTexts[kControlTextCount];
 
 // Labels of the controls that template 102 lacks (the extra panel and the
-// buttons beside 1036 and 1016). One member may label several controls. A
+// buttons beside 1036 and 1016), looked up in the "text" object, then in the
+// "text_more" one. One member may label several controls. A
 // missing member leaves its control as it is, showing defaultText until a
 // language supplies one.
 struct ExtraControlText {
@@ -51,7 +56,7 @@ struct ExtraControlText {
   int id;
   const char* defaultText;
 };
-constexpr std::size_t kExtraControlTextCount = 21;
+constexpr std::size_t kExtraControlTextCount = 26;
 extern const ExtraControlText kExtraControlTexts[kExtraControlTextCount];
 
 // Shown in place of a message whose text is missing, by language slot.
@@ -92,6 +97,34 @@ constexpr char kModifyError[] = "modify_e";
 constexpr std::size_t kCount = 19;
 // All keys, in the order above.
 extern const char* const kAll[kCount];
+
+// Dorvane's own keys: why a login failed, a lost recorder, and the
+// outcomes that had no message. A missing one shows the configuration-error
+// text like any other.
+constexpr char kNoAdb[] = "no_adb";
+constexpr char kNoRecorder[] = "no_device";
+constexpr char kChooseRecorder[] = "choose_device";
+constexpr char kUnauthorized[] = "unauthorized";
+constexpr char kOffline[] = "offline";
+constexpr char kNoAnswer[] = "no_answer";
+constexpr char kDisconnected[] = "disconnected";
+constexpr char kFaceInfoSent[] = "face_suc";
+constexpr char kUploadStarted[] = "upload_suc";
+constexpr char kUploadError[] = "upload_err";
+constexpr std::size_t kOwnCount = 10;
+extern const char* const kOwn[kOwnCount];
+}  // namespace message
+
+// Members of a "text" object naming the adb states in the chooser; a state
+// without a member (or a missing one) is shown as adb writes it.
+struct StateText {
+  const char* state;
+  const char* member;
+};
+constexpr std::size_t kStateTextCount = 3;
+extern const StateText kStateTexts[kStateTextCount];
+
+namespace message {
 }  // namespace message
 
 // Fixed English texts, the same in every language.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -80,6 +81,10 @@ std::optional<std::vector<AutomationStep>> ParseAutomation(const std::string& sc
       const std::optional<int> id = ControlId(value, IsButtonKind);
       if (!id) return bad("needs the id of a button: click=ID");
       steps.push_back({AutomationStep::Kind::kClick, *id, 0, ""});
+    } else if (name == "choose") {
+      const std::optional<int> index = Number(value);
+      if (!index) return bad("needs the recorder's place in the list, from 0: choose=N");
+      steps.push_back({AutomationStep::Kind::kChoose, IDC_RECORDER, *index, ""});
     } else if (name == "wait") {
       const std::optional<int> ms = Number(value);
       if (!ms) return bad("needs milliseconds: wait=MS");
@@ -90,7 +95,7 @@ std::optional<std::vector<AutomationStep>> ParseAutomation(const std::string& sc
     } else if (name == "quit" && !hasValue) {
       steps.push_back({AutomationStep::Kind::kQuit, 0, 0, ""});
     } else {
-      return bad("unknown (login=, getinfo, type=, click=, wait=, screenshot=, quit)");
+      return bad("unknown (login=, getinfo, type=, click=, choose=, wait=, screenshot=, quit)");
     }
   }
   return steps;
@@ -131,6 +136,15 @@ void Automation::Run(const AutomationStep& step) {
         return Fail(QStringLiteral("button %1 cannot be clicked (disabled or hidden)").arg(step.id));
       }
       button->click();
+      return;
+    }
+    case AutomationStep::Kind::kChoose: {
+      auto* combo = qobject_cast<QComboBox*>(dialog_.Control(step.id));
+      if (combo == nullptr || !combo->isVisible() || step.waitMs >= combo->count()) {
+        return Fail(QStringLiteral("no recorder %1 in the chooser").arg(step.waitMs));
+      }
+      combo->setCurrentIndex(step.waitMs);
+      emit combo->activated(step.waitMs);
       return;
     }
     case AutomationStep::Kind::kWait:

@@ -30,10 +30,10 @@ namespace dorvane::qt {
 class QtDialogHost;
 
 struct AutomationStep {
-  enum class Kind { kType, kClick, kWait, kScreenshot, kQuit };
+  enum class Kind { kType, kClick, kChoose, kWait, kScreenshot, kQuit };
   Kind kind;
   int id = 0;         // kType, kClick
-  int waitMs = 0;     // kWait
+  int waitMs = 0;     // kWait; kChoose: the recorder's index in the chooser
   std::string text;   // kType: the text; kScreenshot: the path
 
   bool operator==(const AutomationStep& other) const {

@@ -1,10 +1,14 @@
 #include "qt/qt_dialog_host.h"
 
+#include <chrono>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -20,6 +24,7 @@
 #include "qt/about_box.h"
 #include "qt/file_filters.h"
 #include "qt/program_icon.h"
+#include "qt/wait_cursor.h"
 
 namespace dorvane::qt {
 
@@ -169,7 +174,9 @@ void QtDialogHost::TogglePanel() {
   panelShown_ = !panelShown_;
   for (const auto& [id, entry] : controls_) {
     const ControlLayout* layout = FindControl(id);
-    if (layout != nullptr && layout->inPanel && !layout->hidden) entry.widget->setVisible(panelShown_);
+    if (layout != nullptr && layout->inPanel && !layout->hidden && hiddenByCore_.count(id) == 0) {
+      entry.widget->setVisible(panelShown_);
+    }
   }
   resize(DluToPixelsX(units_, panelShown_ ? kExpandedDialogWidth : kDialogWidth), height());
 }
@@ -268,6 +275,66 @@ void QtDialogHost::SetItemText(int id, const std::string& text) {
 
 void QtDialogHost::EnableItem(int id, bool enabled) {
   if (QWidget* widget = Control(id)) widget->setEnabled(enabled);
+}
+
+void QtDialogHost::ShowItem(int id, bool shown) {
+  QWidget* widget = Control(id);
+  if (widget == nullptr) return;
+  if (shown) {
+    hiddenByCore_.erase(id);
+  } else {
+    hiddenByCore_.insert(id);
+  }
+  const ControlLayout* layout = FindControl(id);
+  const bool inHiddenPanel = layout != nullptr && layout->inPanel && !panelShown_;
+  widget->setVisible(shown && !inHiddenPanel);
+}
+
+void QtDialogHost::ShowPanel() {
+  if (!panelShown_) TogglePanel();
+}
+
+void QtDialogHost::ClearCombo(int id) {
+  if (auto* combo = qobject_cast<QComboBox*>(Control(id))) combo->clear();
+}
+
+ProgramRun QtDialogHost::RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                    int timeoutMs) {
+  WaitCursor waiting;
+  QProcess process;
+  QStringList list;
+  for (const std::string& argument : arguments) list << FromAnsi(argument);
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(FromAnsi(program), list);
+  ProgramRun run;
+  if (!process.waitForStarted(timeoutMs)) return run;
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished(timeoutMs);
+    run.outcome = RunOutcome::kTimedOut;
+  } else {
+    run.outcome = process.exitStatus() == QProcess::NormalExit ? RunOutcome::kExited : RunOutcome::kTimedOut;
+    run.exitCode = process.exitCode();
+  }
+  run.output = process.readAllStandardOutput().toStdString();
+  DropQueuedInput();
+  return run;
+}
+
+std::string QtDialogHost::AnsiToUtf8(const std::string& text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())).toUtf8().toStdString();
+}
+
+long long QtDialogHost::MonotonicMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string QtDialogHost::UserDataDirectory() {
+  // $XDG_DATA_HOME, or ~/.local/share without it.
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return base.isEmpty() ? std::string() : ToAnsi(base + QStringLiteral("/Dorvane"));
 }
 
 void QtDialogHost::AddComboItem(int id, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,7 +59,10 @@ class QtDialogHost : public QDialog, public DialogHost {
   std::string GetItemText(int id) override;
   void SetItemText(int id, const std::string& text) override;
   void EnableItem(int id, bool enabled) override;
+  void ShowItem(int id, bool shown) override;
+  void ShowPanel() override;
   void AddComboItem(int id, const std::string& text) override;
+  void ClearCombo(int id) override;
   void SetComboSelection(int id, int index) override;
   int GetComboSelection(int id) override;
   CheckState GetCheck(int id) override;
@@ -67,6 +71,11 @@ class QtDialogHost : public QDialog, public DialogHost {
   void ShowAboutBox() override;
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
   std::optional<std::string> OpenFileDialog(const std::vector<FileFilter>& filters) override;
+  ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                        int timeoutMs) override;
+  std::string AnsiToUtf8(const std::string& text) override;
+  long long MonotonicMilliseconds() override;
+  std::string UserDataDirectory() override;
   std::string ProgramPath() override { return programPath_; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                                const std::string& path) override;
@@ -101,6 +110,7 @@ class QtDialogHost : public QDialog, public DialogHost {
   std::map<int, Entry> controls_;
   std::vector<std::pair<unsigned, QString>> systemMenuItems_;
   bool panelShown_ = false;
+  std::set<int> hiddenByCore_;  // controls the core hid: the panel's toggle leaves them hidden
   std::unique_ptr<CDorvaneDlg> core_;
 };
 

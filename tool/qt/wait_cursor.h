@@ -19,8 +19,12 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Drops the clicks and keys that wait in the window system's queue (made
+// while the dialog blocked), so that they run no command afterwards.
+void DropQueuedInput();
+
 // A table whose every function runs the same function of library under a
-// WaitCursor. The table's functions reach the library given to the latest
+// WaitCursor and then drops the input queued meanwhile. The table's functions reach the library given to the latest
 // call (there is one library per program).
 LibraryApi WithWaitCursor(const LibraryApi& library);
 

@@ -134,18 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "SetMSDC", {"zh:msdc_err 8"}, CommandState::LoggedIn},
         OutcomeCase{"Resolution", true, IDC_GET_RESOLUTION, [](FakeLibrary&) {}, "ReadDeviceResolution", {},
                     CommandState::LoggedIn, IDC_RESOLUTION, "1920 x 1080"},
-        OutcomeCase{"ResolutionFailsAndShowsWhatTheLibraryLeft", true, IDC_GET_RESOLUTION,
+        // A value not read is not shown: the box is emptied, whatever the
+        // library left in the out-variables.
+        OutcomeCase{"ResolutionFailsAndClearsItsBox", true, IDC_GET_RESOLUTION,
                     [](FakeLibrary& l) {
                       l.resolution = {false, 2};
                       l.width = 0;
                       l.height = -1;
                     },
-                    "ReadDeviceResolution", {"zh:get_r 2"}, CommandState::LoggedIn, IDC_RESOLUTION, "0 x -1"},
+                    "ReadDeviceResolution", {"zh:get_r 2"}, CommandState::LoggedIn, IDC_RESOLUTION, ""},
         OutcomeCase{"Battery", true, IDC_GET_BATTERY, [](FakeLibrary&) {}, "ReadDeviceBatteryDumpEnergy", {},
                     CommandState::LoggedIn, IDC_BATTERY, "85%"},
-        OutcomeCase{"BatteryFailsAndKeepsTheBox", true, IDC_GET_BATTERY,
+        OutcomeCase{"BatteryFailsAndClearsItsBox", true, IDC_GET_BATTERY,
                     [](FakeLibrary& l) { l.battery = {false, 2}; }, "ReadDeviceBatteryDumpEnergy", {"zh:get_b 2"},
-                    CommandState::LoggedIn, IDC_BATTERY, "old"},
+                    CommandState::LoggedIn, IDC_BATTERY, ""},
         OutcomeCase{"IdCodeWithoutPasswordOrState", false, IDC_GET_ID_CODE, [](FakeLibrary&) {}, "GetIDCode", {},
                     CommandState::LoggedOut, IDC_ID_CODE, "ZFY-0001"},
         OutcomeCase{"IdCodeFailsWithTheFixedText", true, IDC_GET_ID_CODE,

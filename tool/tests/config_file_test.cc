@@ -43,14 +43,29 @@ TEST(DeliveredConfigTest, EachTextObjectLabelsEveryControl) {
   for (const char* key : {"chinese", "english"}) {
     SCOPED_TRACE(key);
     const Json::Value texts = ObjectOf("text", key);
+    const Json::Value more = ObjectOf(kSectionMoreText, key);
     for (const ControlText& text : kControlTexts) {
       EXPECT_TRUE(texts[text.member].isString() && !texts[text.member].asString().empty()) << text.member;
     }
     for (const ExtraControlText& extra : kExtraControlTexts) {
-      EXPECT_TRUE(texts[extra.member].isString() && !texts[extra.member].asString().empty()) << extra.member;
+      const Json::Value& value = texts.isMember(extra.member) ? texts[extra.member] : more[extra.member];
+      EXPECT_TRUE(value.isString() && !value.asString().empty()) << extra.member;
     }
+    for (const StateText& state : kStateTexts) EXPECT_TRUE(more[state.member].isString()) << state.member;
     if (std::string(key) == "english") {
       for (const auto& name : texts.getMemberNames()) EXPECT_TRUE(IsAscii(texts[name].asString())) << name;
+    }
+  }
+}
+
+TEST(DeliveredConfigTest, DorvanesOwnMessagesAreThereAndShownAsTheyAre) {
+  for (const char* key : {"chinese", "english"}) {
+    SCOPED_TRACE(key);
+    const Json::Value messages = ObjectOf(kSectionMoreMessageBox, key);
+    for (const char* name : message::kOwn) {
+      ASSERT_TRUE(messages[name].isString()) << name;
+      EXPECT_FALSE(messages[name].asString().empty()) << name;
+      EXPECT_EQ(messages[name].asString().find('%'), std::string::npos) << name;
     }
   }
 }

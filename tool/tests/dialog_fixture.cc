@@ -34,6 +34,7 @@ std::map<std::string, std::string> MessageTexts(const std::string& prefix) {
   for (const char* key : message::kAll) {
     members[key] = prefix + ":" + key + (IsTemplateKey(key) ? " %d" : "");
   }
+  for (const char* key : message::kOwn) members[key] = prefix + ":" + key;
   return members;
 }
 
@@ -43,7 +44,10 @@ std::string ConfigIni(const ConfigValues& values) {
          "\nenglish=" + values.messageEnglish + "\n";
 }
 
-DialogTest::DialogTest() : host_(dir_.path()), dlg_(host_, lib_.Api()) { host_.dialog = &dlg_; }
+DialogTest::DialogTest() : host_(dir_.path()), dlg_(host_, lib_.Api()) {
+  host_.dialog = &dlg_;
+  lib_.clock = &host_.clockMs;
+}
 
 void DialogTest::Start(const ConfigValues& values) {
   WriteConfig(values);

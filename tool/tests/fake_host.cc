@@ -14,6 +14,11 @@ bool IsEditBox(int id) {
           control->kind == ControlKind::kReadOnlyEdit || control->kind == ControlKind::kMultiLineReadOnly);
 }
 
+// The controls that only report (the connected recorder, the status line,
+// the activity log): texts[] holds them; the operation log leaves them out,
+// so it shows the order of what the user is asked and told.
+bool IsReportOnly(int id) { return id == IDC_CONNECTED || id == IDC_STATUS || id == IDC_LOG; }
+
 }  // namespace
 
 FakeHost::FakeHost(const std::string& programDir) : programPath(programDir + "/dorvane"), caption(kDialogCaption) {
@@ -32,7 +37,7 @@ std::string FakeHost::GetItemText(int id) { return Exists(id) ? texts[id] : std:
 void FakeHost::SetItemText(int id, const std::string& text) {
   if (!Exists(id)) return;
   texts[id] = text;
-  log.push_back("text:" + std::to_string(id) + ":" + text);
+  if (!IsReportOnly(id)) log.push_back("text:" + std::to_string(id) + ":" + text);
   if (dialog != nullptr && IsEditBox(id)) dialog->OnEditChange(id);
 }
 
@@ -41,17 +46,63 @@ void FakeHost::EnableItem(int id, bool enable) {
   log.push_back("enable:" + std::to_string(id) + ":" + (enable ? "1" : "0"));
 }
 
+void FakeHost::ShowItem(int id, bool shown) {
+  if (shown) {
+    hiddenItems.erase(id);
+  } else {
+    hiddenItems.insert(id);
+  }
+}
+
 void FakeHost::AddComboItem(int id, const std::string& text) {
   if (id == IDC_LANGUAGE) comboItems.push_back(text);
+  if (id == IDC_RECORDER) recorderItems.push_back(text);
+}
+
+void FakeHost::ClearCombo(int id) {
+  if (id == IDC_LANGUAGE) comboItems.clear(), comboSelection = -1;
+  if (id == IDC_RECORDER) recorderItems.clear(), recorderSelection = -1;
 }
 
 void FakeHost::SetComboSelection(int id, int index) {
-  if (id != IDC_LANGUAGE) return;
   // Like CB_SETCURSEL: an index that names no item selects none.
-  comboSelection = index >= 0 && index < static_cast<int>(comboItems.size()) ? index : -1;
+  if (id == IDC_LANGUAGE) comboSelection = index >= 0 && index < static_cast<int>(comboItems.size()) ? index : -1;
+  if (id == IDC_RECORDER) {
+    recorderSelection = index >= 0 && index < static_cast<int>(recorderItems.size()) ? index : -1;
+  }
 }
 
-int FakeHost::GetComboSelection(int id) { return id == IDC_LANGUAGE ? comboSelection : -1; }
+int FakeHost::GetComboSelection(int id) {
+  if (id == IDC_LANGUAGE) return comboSelection;
+  if (id == IDC_RECORDER) return recorderSelection;
+  return -1;
+}
+
+ProgramRun FakeHost::RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                int /*timeoutMs*/) {
+  std::vector<std::string> run{program};
+  run.insert(run.end(), arguments.begin(), arguments.end());
+  runs.push_back(run);
+  return adbRun;
+}
+
+std::string FakeHost::AnsiToUtf8(const std::string& text) {
+  if (codePage != CodePage::kGbk) return text;
+  // The code page 936 characters the tests type, and ASCII.
+  static const std::map<std::string, std::string> kGbkToUtf8 = {
+      {"\xD5\xC5", "\xE5\xBC\xA0"}, {"\xC8\xFD", "\xE4\xB8\x89"}, {"\xC4\xD0", "\xE7\x94\xB7"}};
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto it = i + 1 < text.size() ? kGbkToUtf8.find(text.substr(i, 2)) : kGbkToUtf8.end();
+    if (it != kGbkToUtf8.end()) {
+      out += it->second;
+      i += 2;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
 
 CheckState FakeHost::GetCheck(int id) {
   if (!Exists(id)) return CheckState::kUnchecked;
@@ -60,6 +111,7 @@ CheckState FakeHost::GetCheck(int id) {
 }
 
 void FakeHost::SetCaretToEnd(int id) {
+  if (IsReportOnly(id)) return;
   carets.push_back(id);
   log.push_back("caret:" + std::to_string(id));
 }
@@ -106,6 +158,11 @@ void FakeHost::Type(int id, const std::string& text) {
 void FakeHost::PickLanguage(int index) {
   comboSelection = index;
   if (dialog != nullptr) dialog->OnSelChange(IDC_LANGUAGE);
+}
+
+void FakeHost::PickRecorder(int index) {
+  recorderSelection = index;
+  if (dialog != nullptr) dialog->OnSelChange(IDC_RECORDER);
 }
 
 void FakeHost::Click(int id) {

@@ -30,7 +30,10 @@ class FakeHost : public DialogHost {
   std::string GetItemText(int id) override;
   void SetItemText(int id, const std::string& text) override;
   void EnableItem(int id, bool enabled) override;
+  void ShowItem(int id, bool shown) override;
+  void ShowPanel() override { ++panelOpenings; }
   void AddComboItem(int id, const std::string& text) override;
+  void ClearCombo(int id) override;
   void SetComboSelection(int id, int index) override;
   int GetComboSelection(int id) override;
   CheckState GetCheck(int id) override;
@@ -39,6 +42,11 @@ class FakeHost : public DialogHost {
   void ShowAboutBox() override;
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
   std::optional<std::string> OpenFileDialog(const std::vector<FileFilter>& filters) override;
+  ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                        int timeoutMs) override;
+  std::string AnsiToUtf8(const std::string& text) override;
+  long long MonotonicMilliseconds() override { return clockMs; }
+  std::string UserDataDirectory() override { return dataDir; }
   std::string ProgramPath() override { return programPath; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                                const std::string& path) override;
@@ -50,6 +58,8 @@ class FakeHost : public DialogHost {
   void Type(int id, const std::string& text);
   // Picks a language in the list and raises the selection change.
   void PickLanguage(int index);
+  // Picks a recorder in the chooser and raises the selection change.
+  void PickRecorder(int index);
   void Click(int id);
 
   // --- What happened ---
@@ -68,6 +78,17 @@ class FakeHost : public DialogHost {
   std::string programPath;
   std::set<int> absent;  // controls this layout lacks
 
+  // What "adb devices" answers (by default one recorder, ready), and the
+  // programs run: path, then each argument.
+  ProgramRun adbRun{RunOutcome::kExited, 0, "List of devices attached\nFAKE0001\tdevice\n\n"};
+  std::vector<std::vector<std::string>> runs;
+  long long clockMs = 0;
+  std::string dataDir;  // "": no log file
+  std::set<int> hiddenItems;
+  int panelOpenings = 0;
+  std::vector<std::string> recorderItems;
+  int recorderSelection = -1;
+
   std::string caption;
   std::map<int, std::string> texts;
   std::map<int, bool> enabled;
@@ -81,7 +102,8 @@ class FakeHost : public DialogHost {
   int aboutBoxes = 0;
   std::vector<int> carets;
   int profileWrites = 0;
-  // Every operation in order: "caption:T", "text:ID:T", "enable:ID:0|1",
+  // Every operation in order (the report-only controls IDC_CONNECTED,
+  // IDC_STATUS and IDC_LOG left out): "caption:T", "text:ID:T", "enable:ID:0|1",
   // "box:CAPTION|TEXT", "caret:ID", "about", "write:SECTION/KEY=VALUE".
   std::vector<std::string> log;
 

@@ -18,6 +18,7 @@ unsigned char Result(const FakeLibrary::Outcome& outcome, std::uint16_t* retCode
 
 unsigned char InitDevice(const char* password, std::uint16_t* retCode) {
   Lib().calls.push_back({"Init_Device", password});
+  if (Lib().clock != nullptr) *Lib().clock += Lib().initDurationMs;
   return Result(Lib().init, retCode);
 }
 
@@ -30,7 +31,15 @@ unsigned char ZfyDevices(std::int32_t* count, char** list) {
   Lib().calls.push_back({"ZFY_Devices", ""});
   Lib().devicesCountOnEntry = *count;
   Lib().devicesBufferZeroed = *list != nullptr && std::all_of(*list, *list + 1600, [](char c) { return c == 0; });
+  const std::vector<std::string>& listed = Lib().listed;
+  for (std::size_t i = 0; i < listed.size() && i < 32; ++i) std::strncpy(*list + 32 * i, listed[i].c_str(), 31);
+  *count = static_cast<std::int32_t>(std::min<std::size_t>(listed.size(), 32));
   return 0;
+}
+
+unsigned char ZfyConnect(std::int32_t /*unused*/, const char* serial) {
+  Lib().calls.push_back({"ZFY_Connect", serial});
+  return Lib().connectResult;
 }
 
 unsigned char GetIdCode(char* idCode, std::uint16_t* retCode) {
@@ -109,6 +118,7 @@ LibraryApi FakeLibrary::Api() const {
   api.Init_Device = &InitDevice;
   api.Release_Device = &ReleaseDevice;
   api.ZFY_Devices = &ZfyDevices;
+  api.ZFY_Connect = &ZfyConnect;
   api.GetIDCode = &GetIdCode;
   api.GetZFYInfo = &GetZfyInfo;
   api.WriteZFYInfo = &WriteZfyInfo;

@@ -38,8 +38,16 @@ class FakeLibrary {
   std::optional<std::int32_t> sendResult;        // nothing: the count
   std::deque<std::optional<std::string>> replies;  // RecvMsg, in turn; nothing or none left: no reply
   std::int32_t cmdResult = 42;
+  // ZFY_Connect's result: 0 as the early build (no selection), 1 as the
+  // others. The serials ZFY_Devices lists.
+  unsigned char connectResult = 0;
+  std::vector<std::string> listed;
+  // Init_Device advances *clock by this much (the time the login takes).
+  long long initDurationMs = 0;
+  long long* clock = nullptr;
 
-  // One call: the function's name and the password it was given ("" if none).
+  // One call: the function's name and the password it was given ("" if
+  // none; ZFY_Connect's serial).
   struct Call {
     std::string function;
     std::string password;

@@ -44,8 +44,9 @@ TEST_F(StartTest, WithoutConfigIniTheTemplateTextsStayAndMessagesReportTheMissin
   EXPECT_THAT(host_.comboItems, ElementsAre("中文", "english"));
   EXPECT_EQ(host_.comboSelection, 0);
   EXPECT_THAT(host_.menuItems, ElementsAre(std::make_pair(16u, std::string("关于 Dorvane(&A)..."))));
-  // The device listing ran once, with a zero count and a cleared buffer.
-  EXPECT_THAT(lib_.Functions(), ElementsAre("ZFY_Devices"));
+  // The selection is probed (an empty serial selects nothing), then the
+  // device listing ran once, with a zero count and a cleared buffer.
+  EXPECT_THAT(lib_.Functions(), ElementsAre("ZFY_Connect", "ZFY_Devices"));
   EXPECT_EQ(lib_.devicesCountOnEntry, 0);
   EXPECT_TRUE(lib_.devicesBufferZeroed);
   EXPECT_FALSE(std::filesystem::exists(ConfigPath())) << "reading must not create the file";

@@ -1,5 +1,7 @@
 #include "win32/dorvane_window.h"
 
+#include <algorithm>
+
 #include "core/control_ids.h"
 
 namespace dorvane::win32 {
@@ -151,7 +153,7 @@ void DorvaneWindow::TogglePanel() {
   panelShown_ = !panelShown_;
   for (std::size_t i = 0; i < kDialogLayoutCount; ++i) {
     const ControlLayout& control = kDialogLayout[i];
-    if (!control.inPanel || control.hidden) continue;
+    if (!control.inPanel || control.hidden || host_.HiddenByCore(control.id)) continue;
     ShowWindow(GetDlgItem(dialog_, control.id), panelShown_ ? SW_SHOWNA : SW_HIDE);
   }
   // The client area becomes as wide as the layout says; the height stays
@@ -163,8 +165,18 @@ void DorvaneWindow::TogglePanel() {
   GetWindowRect(dialog_, &window);
   GetClientRect(dialog_, &client);
   const int frame = (window.right - window.left) - (client.right - client.left);
-  SetWindowPos(dialog_, nullptr, 0, 0, units.right + frame, window.bottom - window.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int width = units.right + frame;
+  // A dialog widened past the right edge of its screen's work area moves
+  // left as far as it needs, so that the whole panel can be seen.
+  int left = window.left;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromWindow(dialog_, MONITOR_DEFAULTTONEAREST), &monitor) &&
+      left + width > monitor.rcWork.right) {
+    left = std::max(monitor.rcWork.left, monitor.rcWork.right - width);
+  }
+  SetWindowPos(dialog_, nullptr, left, window.top, width, window.bottom - window.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void DorvaneWindow::OnPaintMinimised() {

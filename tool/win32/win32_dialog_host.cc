@@ -1,11 +1,14 @@
 #include "win32/win32_dialog_host.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <climits>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/control_ids.h"
+#include "core/dialog_layout.h"
 
 namespace dorvane::win32 {
 namespace {
@@ -179,6 +182,106 @@ std::optional<std::string> Win32DialogHost::OpenFileDialog(const std::vector<Fil
   WaitCursor::Pause pause(waitCursor_);
   if (!GetOpenFileNameA(&dialog)) return std::nullopt;  // cancelled, or the dialog failed
   return std::string(file.data());
+}
+
+void Win32DialogHost::ShowItem(int id, bool shown) {
+  if (shown) {
+    hiddenByCore_.erase(id);
+  } else {
+    hiddenByCore_.insert(id);
+  }
+  // A control of the hidden panel stays hidden until the panel shows.
+  const bool panelShown = IsWindowVisible(GetDlgItem(dialog_, IDC_LOG)) != FALSE;
+  const HWND item = GetDlgItem(dialog_, id);
+  const ControlLayout* layout = FindControl(id);
+  const bool inPanel = layout != nullptr && layout->inPanel;
+  ShowWindow(item, shown && (panelShown || !inPanel) ? SW_SHOWNA : SW_HIDE);
+}
+
+void Win32DialogHost::ShowPanel() {
+  // The toggle's own click, when the panel is hidden.
+  if (IsWindowVisible(GetDlgItem(dialog_, IDC_LOG))) return;
+  SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(IDC_MORE, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog_, IDC_MORE)));
+}
+
+void Win32DialogHost::ClearCombo(int id) { SendDlgItemMessageA(dialog_, id, CB_RESETCONTENT, 0, 0); }
+
+ProgramRun Win32DialogHost::RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                       int timeoutMs) {
+  ProgramRun run;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = nullptr;
+  std::vector<std::string> all{program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::string commandLine = velkor::JoinCommandLine(all);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return run;
+  }
+  CloseHandle(process.hThread);
+  // Reads as output comes, so a full pipe never stalls the program, until
+  // it has ended and the pipe is drained, or the limit passes.
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  bool ended = false;
+  for (;;) {
+    DWORD available = 0;
+    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      char buffer[4096];
+      DWORD got = 0;
+      if (!ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+      run.output.append(buffer, got);
+    }
+    if (ended) break;
+    ended = WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0;
+    if (!ended && GetTickCount64() >= deadline) break;
+  }
+  if (ended) {
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    run.outcome = RunOutcome::kExited;
+    run.exitCode = static_cast<int>(exitCode);
+  } else {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutMs));
+    run.outcome = RunOutcome::kTimedOut;
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(readEnd);
+  return run;
+}
+
+std::string Win32DialogHost::AnsiToUtf8(const std::string& text) {
+  if (text.empty()) return text;
+  const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideLength);
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+long long Win32DialogHost::MonotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }
+
+std::string Win32DialogHost::UserDataDirectory() {
+  char folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
+  return std::string(folder) + "\\Dorvane";
 }
 
 std::string Win32DialogHost::ProgramPath() {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,10 @@ class Win32DialogHost : public DialogHost {
   std::string GetItemText(int id) override;
   void SetItemText(int id, const std::string& text) override;
   void EnableItem(int id, bool enabled) override;
+  void ShowItem(int id, bool shown) override;
+  void ShowPanel() override;
   void AddComboItem(int id, const std::string& text) override;
+  void ClearCombo(int id) override;
   void SetComboSelection(int id, int index) override;
   int GetComboSelection(int id) override;
   CheckState GetCheck(int id) override;
@@ -61,7 +65,15 @@ class Win32DialogHost : public DialogHost {
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
   std::optional<std::string> OpenFileDialog(const std::vector<FileFilter>& filters) override;
 
+  ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                        int timeoutMs) override;
+  std::string AnsiToUtf8(const std::string& text) override;
+  long long MonotonicMilliseconds() override;
+  std::string UserDataDirectory() override;
   std::string ProgramPath() override;
+
+  // Whether the core hid this control: the panel's toggle leaves it hidden.
+  bool HiddenByCore(int id) const { return hiddenByCore_.count(id) != 0; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
                                const std::string& path) override;
   bool WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,
@@ -72,6 +84,7 @@ class Win32DialogHost : public DialogHost {
   HWND dialog_;
   WaitCursor* waitCursor_;
   CodePage codePage_;
+  std::set<int> hiddenByCore_;
 };
 
 }  // namespace dorvane::win32

@@ -7,19 +7,23 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string FirstWord(const std::string& line) {
-  size_t begin = 0;
+// The word of line that starts at or after from; end receives where it ends.
+std::string WordFrom(const std::string& line, size_t from, size_t* end) {
+  size_t begin = from;
   while (begin < line.size() && IsBlank(line[begin])) ++begin;
-  size_t end = begin;
-  while (end < line.size() && !IsBlank(line[end])) ++end;
-  return line.substr(begin, end - begin);
+  size_t stop = begin;
+  while (stop < line.size() && !IsBlank(line[stop])) ++stop;
+  if (end != nullptr) *end = stop;
+  return line.substr(begin, stop - begin);
 }
 
-}  // namespace
+std::string FirstWord(const std::string& line) { return WordFrom(line, 0, nullptr); }
 
-std::vector<std::string> ParseDeviceListing(const std::function<std::string()>& nextLine) {
-  std::vector<std::string> serials;
+// Calls take(line) for each device line, by the listing's rules.
+void ForEachDeviceLine(const std::function<std::string()>& nextLine,
+                       const std::function<bool(const std::string&)>& take) {
   size_t budget = kEmptyLineBudget;
+  size_t taken = 0;
   bool afterHeader = false;
   while (budget > 0) {
     std::string line = nextLine();
@@ -27,16 +31,43 @@ std::vector<std::string> ParseDeviceListing(const std::function<std::string()>& 
       --budget;
     } else if (!afterHeader) {
       afterHeader = line.find(kListingHeaderMark) != std::string::npos;
-    } else if (line.size() >= 2 && serials.size() < kMostDevices) {
-      std::string word = FirstWord(line);
-      if (!word.empty() && word.size() < kDeviceSlotSize) serials.push_back(word);
+    } else if (line.size() >= 2 && taken < kMostDevices) {
+      if (take(line)) ++taken;
     }
   }
+}
+
+std::function<std::string()> LinesOf(std::string& output) {
+  return [&output] { return output.empty() ? std::string() : TakeLine(output); };
+}
+
+}  // namespace
+
+std::vector<ListedDevice> ParseDeviceStates(std::string output) {
+  std::vector<ListedDevice> devices;
+  ForEachDeviceLine(LinesOf(output), [&devices](const std::string& line) {
+    size_t end = 0;
+    std::string serial = WordFrom(line, 0, &end);
+    if (serial.empty() || serial.size() >= kDeviceSlotSize) return false;
+    devices.push_back({std::move(serial), WordFrom(line, end, nullptr)});
+    return true;
+  });
+  return devices;
+}
+
+std::vector<std::string> ParseDeviceListing(const std::function<std::string()>& nextLine) {
+  std::vector<std::string> serials;
+  ForEachDeviceLine(nextLine, [&serials](const std::string& line) {
+    std::string word = FirstWord(line);
+    if (word.empty() || word.size() >= kDeviceSlotSize) return false;
+    serials.push_back(std::move(word));
+    return true;
+  });
   return serials;
 }
 
 std::vector<std::string> ParseDeviceListing(std::string output) {
-  return ParseDeviceListing([&output] { return output.empty() ? std::string() : TakeLine(output); });
+  return ParseDeviceListing(LinesOf(output));
 }
 
 size_t CountConsoleLines(const std::function<std::string()>& nextLine) {

@@ -24,6 +24,17 @@ std::vector<std::string> ParseDeviceListing(const std::function<std::string()>& 
 // The same over collected output held in one text.
 std::vector<std::string> ParseDeviceListing(std::string output);
 
+// A device line of the listing: its serial and the state word after it
+// ("device", "offline", "unauthorized", ...; empty when the line has none).
+struct ListedDevice {
+  std::string serial;
+  std::string state;
+};
+
+// ParseDeviceListing's rules over collected output (the same serials in the
+// same order), keeping each device's state word as well.
+std::vector<ListedDevice> ParseDeviceStates(std::string output);
+
 // Counts the lines of a console's output up to the third empty one, at most
 // 32 (the early build reads its console this way and keeps nothing).
 size_t CountConsoleLines(const std::function<std::string()>& nextLine);

@@ -1,5 +1,7 @@
 #include "host_fixture.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
@@ -19,8 +21,19 @@ void HostTest::StartWithConfig(const std::string& iniText) {
 
 void HostTest::StartWithoutConfig() { Create(); }
 
+void HostTest::StandInAdb(const std::vector<std::pair<std::string, std::string>>& recorders) {
+  std::filesystem::create_directories(dir_.File("adb"));
+  std::string script = "#!/bin/sh\nprintf 'List of devices attached\\n";
+  for (const auto& [serial, state] : recorders) script += serial + "\\t" + state + "\\n";
+  script += "\\n'\n";
+  dorvane::testing::WriteFile(dir_.File("adb/adb"), script);
+  std::filesystem::permissions(dir_.File("adb/adb"), std::filesystem::perms::owner_all);
+  adbWritten_ = true;
+}
+
 void HostTest::Create() {
   if (!api_) api_ = lib_.Api();
+  if (!adbWritten_) StandInAdb({{"FAKE0001", "device"}});
   dialog_ = std::make_unique<QtDialogHost>(*api_, dir_.File("Dorvane"));
   if (answerBoxes_) CreateWatcher();
   dialog_->Initialise();

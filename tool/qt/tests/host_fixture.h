@@ -66,6 +66,9 @@ class HostTest : public ::testing::Test {
   void Forget();
 
   std::string ConfigPath() const { return dir_.File("Config.ini"); }
+  // A stand-in adb in the program folder's adb/ that lists these recorders
+  // (serial, state); Create puts one listing FAKE0001 unless a test did.
+  void StandInAdb(const std::vector<std::pair<std::string, std::string>>& recorders);
 
   TempDir dir_;
   FakeLibrary lib_;
@@ -80,6 +83,7 @@ class HostTest : public ::testing::Test {
   void Create();
   void CreateWatcher();
   std::unique_ptr<ModalWatcher> watcher_;
+  bool adbWritten_ = false;
 };
 
 // A Config.ini's text for these values.

@@ -42,6 +42,7 @@ const char* ClassOf(ControlKind kind) {
 class LayoutTest : public HostTest {
  protected:
   void SetUp() override {
+    lib_.connectResult = 1;  // a library that selects: the chooser is shown
     StartWithoutConfig();
     Forget();
   }

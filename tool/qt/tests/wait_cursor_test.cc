@@ -49,7 +49,7 @@ TEST_F(WaitCursorTest, LibraryCallsRunUnderTheWaitCursorAndMessageBoxesDoNot) {
   EXPECT_EQ(boxes_[0].text, QStringLiteral("zh:login_successed"));
   EXPECT_FALSE(boxes_[0].waitCursor);
   EXPECT_EQ(OverrideShape(), -1);
-  EXPECT_EQ(lib_.Functions(), (std::vector<std::string>{"ZFY_Devices", "Init_Device"}));
+  EXPECT_EQ(lib_.Functions(), (std::vector<std::string>{"ZFY_Connect", "ZFY_Devices", "Init_Device"}));
 
   // The release at the end goes through the table too.
   Destroy();

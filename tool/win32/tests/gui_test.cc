@@ -85,6 +85,9 @@ class DialogWindowTest : public ::testing::Test {
     programName_ = program.substr(program.find_last_of('\\') + 1);
     programName_ = programName_.substr(0, programName_.rfind('.'));
     ASSERT_TRUE(CopyFileA(DORVANE_WINDOWS_CONFIG, configPath_.c_str(), FALSE));
+    // The stand-in adb beside this program lists one recorder, ready, as a
+    // docked recorder shows; the host's adb runs inherit this.
+    SetEnvironmentVariableA("FAKE_ADB_DEVICES", "List of devices attached\r\nFAKE0001\tdevice\r\n\r\n");
     api_ = lib_.Api();
     timer_ = SetTimer(nullptr, 0, 50, &DialogWindowTest::OnTimer);
   }
@@ -308,6 +311,7 @@ TEST_F(DialogWindowTest, TheFocusStartsInThePasswordBoxAndTabFollowsTheLayout) {
 }
 
 TEST_F(DialogWindowTest, TheToggleShowsThePanelInAWiderDialogAndHidesItAgain) {
+  lib_.connectResult = 1;  // a library that selects a recorder: the chooser is part of the panel
   Open();
   RECT before{};
   GetClientRect(dialog_, &before);
@@ -461,6 +465,73 @@ TEST_F(DialogWindowTest, AButtonThatDisablesItselfHandsTheFocusOn) {
   ASSERT_NE(focus, nullptr);
   EXPECT_NE(focus, Item(IDC_LOGIN));
   EXPECT_TRUE(IsWindowEnabled(focus)) << "Tab and the keys keep working";
+}
+
+// --- The recorder chooser ----------------------------------------------------------
+
+TEST_F(DialogWindowTest, TwoRecordersOpenThePanelWithBothListedAndNothingOverlaps) {
+  lib_.connectResult = 1;
+  lib_.listed = {"ZFY-A-0001", "ZFY-B-0002"};
+  SetEnvironmentVariableA("FAKE_ADB_DEVICES",
+                          "List of devices attached\r\nZFY-A-0001\tdevice\r\nZFY-B-0002\tunauthorized\r\n\r\n");
+  Open();
+  EXPECT_TRUE(Window().PanelShown()) << "opened by itself";
+  const HWND combo = Item(IDC_RECORDER);
+  ASSERT_TRUE(IsWindowVisible(combo));
+  ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+  char item[64] = {};
+  SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
+  EXPECT_STREQ(item, "ZFY-B-0002  (未授权)");
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR) << "nothing chosen for the user";
+  EXPECT_TRUE(IsWindowVisible(Item(IDC_REFRESH_RECORDERS)));
+
+  // The column's controls lie inside the dialog and cover no other control
+  // (the drop-down list as it shows closed).
+  RECT client{};
+  GetClientRect(dialog_, &client);
+  for (int id : {IDC_CONNECTED_LABEL, IDC_CONNECTED, IDC_STATUS, IDC_RECORDER_LABEL, IDC_RECORDER,
+                 IDC_REFRESH_RECORDERS, IDC_LOG}) {
+    SCOPED_TRACE(id);
+    const RECT mine = ClientRectOf(id);
+    RECT inside{};
+    IntersectRect(&inside, &mine, &client);
+    EXPECT_TRUE(EqualRect(&inside, &mine));
+    for (std::size_t i = 0; i < kDialogLayoutCount; ++i) {
+      const ControlLayout& other = kDialogLayout[i];
+      if (other.id == id || other.kind == ControlKind::kGroupBox || !IsWindowVisible(Item(other.id))) continue;
+      const RECT theirs = ClientRectOf(other.id);
+      RECT common{};
+      EXPECT_FALSE(IntersectRect(&common, &mine, &theirs)) << other.id;
+    }
+  }
+
+  // Choosing B selects it in the library; B is the one a login connects.
+  lib_.calls.clear();
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(IDC_RECORDER, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  SetEnvironmentVariableA("FAKE_ADB_DEVICES",
+                          "List of devices attached\r\nZFY-A-0001\tdevice\r\nZFY-B-0002\tdevice\r\n\r\n");
+  SendMessageA(combo, CB_SETCURSEL, 1, 0);
+  SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(IDC_RECORDER, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  SetDlgItemTextA(dialog_, IDC_PASSWORD, "123456");
+  Click(IDC_LOGIN);
+  ASSERT_EQ(ModalTexts(), std::vector<std::string>{"登录成功。"});
+  EXPECT_EQ(Text(IDC_CONNECTED), "ZFY-B-0002");
+  EXPECT_EQ(TextOf(dialog_), std::string(kDialogCaption) + " - ZFY-B-0002");
+  EXPECT_EQ(lib_.Functions().back(), "Init_Device");
+}
+
+TEST_F(DialogWindowTest, ALoginWithoutAdbBesideTheProgramSaysSo) {
+  const std::string program = ProgramPath();
+  const std::string folder = program.substr(0, program.find_last_of('\\'));
+  ASSERT_TRUE(MoveFileA((folder + "\\adb").c_str(), (folder + "\\adb.away").c_str()));
+  Open();
+  SetDlgItemTextA(dialog_, IDC_PASSWORD, "123456");
+  Click(IDC_LOGIN);
+  MoveFileA((folder + "\\adb.away").c_str(), (folder + "\\adb").c_str());
+  ASSERT_EQ(modals_.size(), 1u);
+  EXPECT_EQ(modals_[0].text, "找不到adb程序（应在本工具旁的adb文件夹中），请重新安装本工具。");
+  EXPECT_EQ(lib_.CountOf("Init_Device"), 0);
 }
 
 // --- System menu, about box, minimising --------------------------------------------

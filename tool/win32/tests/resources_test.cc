@@ -305,7 +305,7 @@ class WindowsConfig : public ::testing::Test {
 TEST_F(WindowsConfig, HoldsTheSourcesTextsInCodePage936) {
   EXPECT_NE(ReadFileBytes(DORVANE_WINDOWS_CONFIG).compare(0, 3, "\xEF\xBB\xBF"), 0) << "no UTF-8 signature";
   EXPECT_EQ(host_.ReadProfileValue("language", "language", "", DORVANE_WINDOWS_CONFIG), "1");
-  for (const char* section : {"text", "message_box"}) {
+  for (const char* section : {"text", "message_box", "text_more", "message_box_more"}) {
     for (const char* key : {"chinese", "english"}) {
       SCOPED_TRACE(std::string(section) + "/" + key);
       const Json::Value windows = Object(section, key);
@@ -320,6 +320,8 @@ TEST_F(WindowsConfig, HoldsTheSourcesTextsInCodePage936) {
 
 TEST_F(WindowsConfig, ChineseLabelsAreTheTemplatesOwn) {
   const Json::Value texts = Object("text", "chinese");
+  // The program looks an extra label up in "text", then in "text_more".
+  const Json::Value more = Object("text_more", "chinese");
   for (const ControlText& text : kControlTexts) {
     SCOPED_TRACE(text.member);
     const std::string expected = text.id == kCaptionId ? kDialogCaption : FindControl(text.id)->text;
@@ -327,7 +329,8 @@ TEST_F(WindowsConfig, ChineseLabelsAreTheTemplatesOwn) {
   }
   for (const ExtraControlText& extra : kExtraControlTexts) {
     SCOPED_TRACE(extra.member);
-    EXPECT_EQ(texts[extra.member].asString(), extra.defaultText);
+    const Json::Value& found = texts.isMember(extra.member) ? texts : more;
+    EXPECT_EQ(found[extra.member].asString(), extra.defaultText);
   }
 }
 

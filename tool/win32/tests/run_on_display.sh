@@ -65,7 +65,9 @@ export DISPLAY=":$(head -n 1 "$displayfile")"
 #    SimSun in code page 936) are not there: WenQuanYi Micro Hei stands in;
 #  - wine's own fonts (fonts-wine: Marlett draws the caption buttons) go into
 #    the prefix's font folder, where this wine looks for them.
-ready="$WINEPREFIX/.dorvane-display-ready"
+# The marker names the desktop size, so that a prefix set up for another
+# size is set up again.
+ready="$WINEPREFIX/.dorvane-display-ready-1280x1000"
 if [ ! -e "$ready" ]; then
   "$wine_run" "$WINEPREFIX" cmd.exe /c exit >/dev/null 2>&1
   if compgen -G "/usr/share/wine/fonts/*.ttf" >/dev/null; then
@@ -76,7 +78,7 @@ if [ ! -e "$ready" ]; then
     "$wine_run" "$WINEPREFIX" reg add "$replacements" /v "$font" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
   done
   "$wine_run" "$WINEPREFIX" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$wine_run" "$WINEPREFIX" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1000x900 /f >/dev/null 2>&1
+  "$wine_run" "$WINEPREFIX" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1000 /f >/dev/null 2>&1
   "$wineserver" -w
   touch "$ready"
 fi

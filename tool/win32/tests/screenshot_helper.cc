@@ -2,10 +2,14 @@
 // shows it, for a person to look at:
 //
 //   dorvane_screenshot_helper.exe FOLDER
+//   dorvane_screenshot_helper.exe FOLDER NAME
 //
 // Runs beside the dialog, in the same desktop. Waits up to a minute for the
 // dialog to show, then writes FOLDER\dialog.bmp, clicks the panel toggle,
-// writes FOLDER\panel.bmp and closes the dialog. Exit code 0 when both
+// writes FOLDER\panel.bmp and closes the dialog. With NAME it pictures the
+// chooser instead: it waits for the panel (which opens by itself with
+// several recorders), chooses the chooser's second recorder as the user
+// would, writes FOLDER\NAME.bmp and closes the dialog. Exit code 0 when the
 // pictures were written; otherwise it says why.
 #include <windows.h>
 
@@ -20,8 +24,11 @@ namespace {
 void Fail(const char* why) { std::fprintf(stderr, "screenshot helper: %s\n", why); }
 
 // The main dialog: a dialog-class window with the caption the Chinese texts
-// give it.
-HWND FindDialog() { return FindWindowW(L"#32770", L"配置工具"); }
+// give it, or the English one.
+HWND FindDialog() {
+  const HWND chinese = FindWindowW(L"#32770", L"配置工具");
+  return chinese != nullptr ? chinese : FindWindowW(L"#32770", L"Dorvane Configuration Tool");
+}
 
 void Settle(HWND dialog) {
   SetForegroundWindow(dialog);
@@ -75,11 +82,34 @@ bool Capture(HWND dialog, const std::string& path) {
   return std::fclose(out) == 0 && written;
 }
 
+// The chooser with its second recorder chosen, then its picture.
+int PictureChooser(HWND dialog, const std::string& path) {
+  const HWND combo = GetDlgItem(dialog, IDC_RECORDER);
+  for (int i = 0; i < 300 && (combo == nullptr || !IsWindowVisible(combo)); ++i) Sleep(100);
+  if (combo == nullptr || !IsWindowVisible(combo)) {
+    Fail("the chooser did not show within 30 seconds");
+    return 1;
+  }
+  if (SendMessageW(combo, CB_GETCOUNT, 0, 0) != 2) {
+    Fail("the chooser does not list two recorders");
+    return 1;
+  }
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_RECORDER, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  Settle(dialog);
+  if (!Capture(dialog, path)) {
+    Fail("could not take the chooser's picture");
+    return 1;
+  }
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s FOLDER [NAME]\n", argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
@@ -96,6 +126,8 @@ int main(int argc, char** argv) {
     Fail("the dialog did not show within a minute");
     return 1;
   }
+
+  if (argc == 3) return PictureChooser(dialog, folder + "\\" + argv[2] + ".bmp");
 
   Settle(dialog);
   if (!Capture(dialog, folder + "\\dialog.bmp")) {

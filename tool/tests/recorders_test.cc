@@ -1,0 +1,405 @@
+// The dialog with several recorders: the chooser, why a login fails, a
+// recorder lost during a session, the activity log, and the sound forms of
+// the password box, the boxes of values not read and the text encoding.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/activity_log.h"
+#include "core/recorders.h"
+#include "core/texts.h"
+#include "dialog_fixture.h"
+
+namespace dorvane::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+std::string AdbOutput(const std::vector<std::pair<std::string, std::string>>& devices) {
+  std::string text = "* daemon started successfully\nList of devices attached\n";
+  for (const auto& [serial, state] : devices) text += serial + "\t" + state + "\n";
+  return text + "\n";
+}
+
+class RecorderTest : public DialogTest {
+ protected:
+  // A library that selects by serial, with these recorders attached.
+  void Attach(const std::vector<std::pair<std::string, std::string>>& devices) {
+    lib_.connectResult = 1;
+    lib_.listed.clear();
+    for (const auto& device : devices) lib_.listed.push_back(device.first);
+    host_.adbRun = {RunOutcome::kExited, 0, AdbOutput(devices)};
+  }
+  void StartIn(int language) {
+    ConfigValues values;
+    values.language = std::to_string(language);
+    Start(values);
+  }
+  std::vector<std::string> Connects() const {
+    std::vector<std::string> serials;
+    for (const auto& call : lib_.calls) {
+      if (call.function == "ZFY_Connect") serials.push_back(call.password);
+    }
+    return serials;
+  }
+};
+
+// --- Why a login fails --------------------------------------------------------
+
+struct CauseCase {
+  const char* name;
+  std::function<void(FakeHost&, FakeLibrary&)> arrange;
+  const char* key;
+  bool tried;  // Init_Device was called
+};
+
+class LoginCauseTest : public RecorderTest, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(LoginCauseTest, NamesItsCauseInEitherLanguage) {
+  for (int language : {kLanguageChinese, kLanguageEnglish}) {
+    SCOPED_TRACE(language);
+    lib_.connectResult = 1;
+    GetParam().arrange(host_, lib_);
+    StartIn(language);
+    host_.Type(IDC_PASSWORD, "123456");
+    host_.Click(IDC_LOGIN);
+    const std::string prefix = language == kLanguageChinese ? "zh:" : "en:";
+    EXPECT_THAT(host_.BoxTexts(), ElementsAre(prefix + GetParam().key));
+    EXPECT_EQ(lib_.CountOf("Init_Device"), GetParam().tried ? 1 : 0);
+    EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
+    EXPECT_EQ(dlg_.ConnectedSerial(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, LoginCauseTest,
+    ::testing::Values(
+        CauseCase{"NoAdbProgram", [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kNotStarted, -1, ""}; },
+                  message::kNoAdb, false},
+        CauseCase{"NoRecorderListed",
+                  [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kExited, 0, AdbOutput({})}; },
+                  message::kNoRecorder, false},
+        CauseCase{"SeveralAndNoneChosen",
+                  [](FakeHost& h, FakeLibrary& l) {
+                    l.listed = {"A1", "B2"};
+                    h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "device"}, {"B2", "device"}})};
+                  },
+                  message::kChooseRecorder, false},
+        CauseCase{"Unauthorized",
+                  [](FakeHost& h, FakeLibrary&) {
+                    h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "unauthorized"}})};
+                  },
+                  message::kUnauthorized, false},
+        CauseCase{"Offline",
+                  [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "offline"}})}; },
+                  message::kOffline, false},
+        CauseCase{"ListedButSilent",
+                  [](FakeHost&, FakeLibrary& l) {
+                    l.init = {false, 2};
+                    l.initDurationMs = kReplyWaitMs + 20;
+                  },
+                  message::kNoAnswer, true},
+        CauseCase{"PasswordRefused",
+                  [](FakeHost&, FakeLibrary& l) {
+                    l.init = {false, 2};
+                    l.initDurationMs = 150;
+                  },
+                  message::kLoginError, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlanLoginTest, EarlyBuildWithoutSelection) {
+  const Listing one{ListingResult::kListed, {{"A1", "device"}}};
+  const Listing two{ListingResult::kListed, {{"A1", "device"}, {"B2", "device"}}};
+  // No selection: one recorder is used by the plain adb lines, several fail.
+  EXPECT_FALSE(PlanLogin(one, "", false).stop);
+  EXPECT_EQ(PlanLogin(one, "", false).serial, "");
+  EXPECT_EQ(PlanLogin(two, "A1", false).stop, LoginCause::kChooseRecorder);
+  // A listing that did not come in time decides nothing.
+  EXPECT_FALSE(PlanLogin(Listing{ListingResult::kUnknown, {}}, "A1", true).stop);
+  // The chosen one gone from the listing.
+  EXPECT_EQ(PlanLogin(two, "C3", true).stop, LoginCause::kNoRecorder);
+  // adb's other states keep a recorder from a login too.
+  EXPECT_EQ(PlanLogin(Listing{ListingResult::kListed, {{"A1", "authorizing"}}}, "", true).stop,
+            LoginCause::kUnauthorized);
+  EXPECT_EQ(PlanLogin(Listing{ListingResult::kListed, {{"A1", "recovery"}}}, "", true).stop, LoginCause::kOffline);
+}
+
+// --- The chooser ----------------------------------------------------------------
+
+TEST_F(RecorderTest, ChooserListsEachRecorderWithItsState) {
+  Attach({{"A1", "device"}, {"B2", "unauthorized"}});
+  Start();
+  EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (device)", "B2  (unauthorized)"));
+  EXPECT_EQ(host_.recorderSelection, -1);
+  EXPECT_EQ(host_.panelOpenings, 1);
+  EXPECT_THAT(host_.hiddenItems, IsEmpty());
+}
+
+TEST_F(RecorderTest, SeveralRecordersOpenThePanelOneIsChosenWithoutAsking) {
+  Attach({{"A1", "device"}, {"B2", "device"}});
+  WriteConfig(ConfigValues());
+  dlg_.OnInitDialog();
+  EXPECT_EQ(host_.panelOpenings, 1);
+  ASSERT_FALSE(host_.runs.empty());
+  EXPECT_THAT(host_.runs.front(), ElementsAre(dir_.path() + "/adb/adb", "devices"));
+
+  Attach({{"A1", "device"}});
+  host_.Click(IDC_REFRESH_RECORDERS);
+  EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (device)"));
+  EXPECT_EQ(host_.recorderSelection, 0);
+  EXPECT_EQ(host_.panelOpenings, 1);
+}
+
+TEST_F(RecorderTest, ChoosingSelectsTheRecorderBeforeTheLogin) {
+  Attach({{"A1", "device"}, {"B2", "device"}});
+  Start();
+  host_.PickRecorder(1);
+  host_.Type(IDC_PASSWORD, "123456");
+  host_.Click(IDC_LOGIN);
+  EXPECT_THAT(lib_.Functions(), ElementsAre("ZFY_Connect", "ZFY_Connect", "Init_Device"));
+  EXPECT_THAT(Connects(), ElementsAre("B2", "B2"));
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:login_successed"));
+  EXPECT_EQ(host_.texts[IDC_CONNECTED], "B2");
+  EXPECT_EQ(host_.caption, "zh:window - B2");
+
+  host_.Click(IDC_LOGOUT);
+  EXPECT_EQ(host_.texts[IDC_CONNECTED], "");
+  EXPECT_EQ(host_.caption, "zh:window");
+}
+
+TEST_F(RecorderTest, ARefreshKeepsTheChoiceWhileItIsListed) {
+  Attach({{"A1", "device"}, {"B2", "device"}});
+  Start();
+  host_.PickRecorder(1);
+  Attach({{"C3", "device"}, {"B2", "offline"}, {"A1", "device"}});
+  host_.Click(IDC_REFRESH_RECORDERS);
+  EXPECT_THAT(host_.recorderItems, ElementsAre("C3  (device)", "B2  (offline)", "A1  (device)"));
+  EXPECT_EQ(host_.recorderSelection, 1);
+  Attach({{"C3", "device"}, {"A1", "device"}});
+  host_.Click(IDC_REFRESH_RECORDERS);
+  EXPECT_EQ(host_.recorderSelection, -1);
+}
+
+TEST_F(RecorderTest, StatesAreNamedInTheLanguageShown) {
+  Attach({{"A1", "device"}, {"B2", "offline"}});
+  WriteConfig(ConfigValues());
+  WriteFile(ConfigPath(), ReadFile(ConfigPath()) +
+                              "\n[text_more]\nchinese={\"state_device\":\"就绪\",\"state_offline\":\"离线\"}\n"
+                              "english={\"state_device\":\"ready\",\"refresh\":\"Refresh\"}\n");
+  dlg_.OnInitDialog();
+  EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (就绪)", "B2  (离线)"));
+  host_.PickLanguage(1);
+  EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (ready)", "B2  (offline)"));
+  EXPECT_EQ(host_.texts[IDC_REFRESH_RECORDERS], "Refresh");
+}
+
+TEST_F(RecorderTest, TheEarlyBuildHidesTheChooser) {
+  lib_.connectResult = 0;
+  lib_.listed = {"A1"};
+  Start();
+  for (int id : {IDC_RECORDER_LABEL, IDC_RECORDER, IDC_REFRESH_RECORDERS}) EXPECT_EQ(host_.hiddenItems.count(id), 1u);
+  EXPECT_THAT(host_.recorderItems, IsEmpty());
+  host_.Type(IDC_PASSWORD, "123456");
+  host_.Click(IDC_LOGIN);
+  EXPECT_THAT(lib_.Functions(), ElementsAre("Init_Device")) << "nothing to select";
+}
+
+// --- A lost recorder ----------------------------------------------------------------
+
+TEST_F(RecorderTest, ACommandFailingWithTheRecorderGoneLogsOutAndOneLoginBringsItBack) {
+  Attach({{"A1", "device"}, {"B2", "device"}});
+  Start();
+  host_.PickRecorder(0);
+  LogIn();
+  host_.texts[IDC_DEVICE_ID] = "1234567";
+  Attach({{"B2", "device"}});
+  lib_.sync = {false, 6};
+  host_.Click(IDC_TIME_SYNC);
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:disconnected"));
+  EXPECT_THAT(lib_.Functions(), ElementsAre("SyncDevTime", "Release_Device", "ZFY_Devices"));
+  EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
+  EXPECT_FALSE(host_.IsEnabled(IDC_TIME_SYNC));
+  EXPECT_EQ(host_.texts[IDC_DEVICE_ID], "");
+  EXPECT_EQ(host_.caption, "zh:window");
+  EXPECT_THAT(host_.recorderItems, ElementsAre("B2  (device)")) << "the chooser is refreshed";
+
+  // Back again: one login, and the commands work.
+  Attach({{"A1", "device"}, {"B2", "device"}});
+  host_.Click(IDC_REFRESH_RECORDERS);
+  host_.PickRecorder(0);
+  LogIn();
+  lib_.sync = {true, 5};
+  host_.Click(IDC_TIME_SYNC);
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:sync_suc"));
+  EXPECT_EQ(dlg_.ConnectedSerial(), "A1");
+}
+
+TEST_F(RecorderTest, ACommandFailingWithTheRecorderStillThereKeepsTheSession) {
+  Attach({{"A1", "device"}});
+  Start();
+  LogIn();
+  lib_.battery = {false, 2};
+  host_.Click(IDC_GET_BATTERY);
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:get_b 2"));
+  EXPECT_FALSE(host_.IsEnabled(IDC_LOGIN));
+  EXPECT_EQ(lib_.CountOf("Release_Device"), 0);
+}
+
+TEST_F(RecorderTest, ARecorderGoneDuringTheInformationReadStopsTheRead) {
+  Attach({{"A1", "device"}});
+  Start();
+  LogIn();
+  host_.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "offline"}})};
+  lib_.battery = {false, 2};
+  host_.Click(IDC_GET_INFO);
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:disconnected"));
+  EXPECT_EQ(lib_.CountOf("ReadDeviceResolution"), 0);
+}
+
+// --- The activity log ------------------------------------------------------------------
+
+TEST_F(RecorderTest, TheLogHoldsEachCommandAndNoPassword) {
+  const std::string password = "Pw-Login-731";
+  const std::string newPassword = "Pw-New-555";
+  host_.dataDir = dir_.File("data/Dorvane");
+  Attach({{"A1", "device"}});
+  Start();
+  LogIn(password);
+  host_.Click(IDC_TIME_SYNC);
+  host_.Type(IDC_OLD_PASSWORD, password);
+  host_.Type(IDC_NEW_PASSWORD, newPassword);
+  host_.Type(IDC_CONFIRM_PASSWORD, newPassword);
+  lib_.replies.push_back(std::string("{\"errCode\":200}"));
+  host_.Click(IDC_MODIFY_PASSWORD);
+  host_.Type(IDC_RAW_REQUEST, "{\"data\":{\"password\":\"" + newPassword + "\"},\"method\":\"IDCode\"}");
+  lib_.replies.push_back(std::string("{\"errCode\":200,\"data\":{\"pwd\":\"" + newPassword + "\"}}"));
+  host_.Click(IDC_SEND_RAW);
+  lib_.init = {false, 2};
+  host_.Click(IDC_LOGOUT);
+  LogIn(password);
+
+  const std::string file = ReadFile(dir_.File("data/Dorvane/dorvane.log"));
+  for (const std::string& text : {file, host_.texts[IDC_LOG]}) {
+    EXPECT_THAT(text, HasSubstr("login A1: ok"));
+    EXPECT_THAT(text, HasSubstr("set clock: ok"));
+    EXPECT_THAT(text, HasSubstr("change password: ok"));
+    EXPECT_THAT(text, HasSubstr("raw message ("));
+    EXPECT_THAT(text, HasSubstr("login A1: failed"));
+    for (const std::string& secret : {password, newPassword, std::string("Pw-")}) {
+      EXPECT_THAT(text, Not(HasSubstr(secret)));
+    }
+  }
+  // Most recent last, one line each.
+  EXPECT_THAT(host_.texts[IDC_LOG].substr(host_.texts[IDC_LOG].rfind('\n') + 1), HasSubstr("login A1: failed"));
+}
+
+TEST(ActivityLogTest, RotatesAtItsLimit) {
+  TempDir dir;
+  const std::string file = dir.File(kLogFileName);
+  WriteFile(file, std::string(kLogFileLimit - 10, 'x'));
+  ActivityLog log(dir.path(), '/', "\n");
+  log.Add("first after the limit");
+  EXPECT_EQ(std::filesystem::file_size(file + ".1"), kLogFileLimit - 10);
+  EXPECT_THAT(ReadFile(file), HasSubstr("first after the limit"));
+  EXPECT_LT(std::filesystem::file_size(file), 100u);
+  log.Add("second");
+  EXPECT_THAT(ReadFile(file), HasSubstr("second"));
+}
+
+TEST(ActivityLogTest, ThePaneKeepsTheLatestLines) {
+  ActivityLog log("", '/', "\r\n");
+  for (std::size_t i = 0; i < kLogPaneLines + 5; ++i) log.Add("line " + std::to_string(i));
+  const std::string pane = log.PaneText();
+  EXPECT_THAT(pane, Not(HasSubstr("line 4\r\n")));
+  EXPECT_THAT(pane, HasSubstr("line 5\r\n"));
+  EXPECT_EQ(pane.substr(pane.size() - 8), "line 204");
+  EXPECT_EQ(log.FilePath(), "");
+}
+
+// --- Sound forms ---------------------------------------------------------------------------
+
+TEST_F(RecorderTest, AnAcceptedPasswordChangeUpdatesTheLoginBox) {
+  Start();
+  LogIn("old-one");
+  host_.Type(IDC_OLD_PASSWORD, "old-one");
+  host_.Type(IDC_NEW_PASSWORD, "new-one");
+  host_.Type(IDC_CONFIRM_PASSWORD, "new-one");
+  lib_.replies.push_back(std::string("{\"errCode\":200}"));
+  host_.Click(IDC_MODIFY_PASSWORD);
+  EXPECT_EQ(host_.texts[IDC_PASSWORD], "new-one");
+  host_.Click(IDC_TIME_SYNC);
+  EXPECT_EQ(lib_.calls.back().password, "new-one");
+
+  lib_.replies.push_back(std::string("{\"errCode\":500}"));
+  host_.Type(IDC_OLD_PASSWORD, "new-one");
+  host_.Type(IDC_NEW_PASSWORD, "third");
+  host_.Type(IDC_CONFIRM_PASSWORD, "third");
+  host_.Click(IDC_MODIFY_PASSWORD);
+  EXPECT_EQ(host_.texts[IDC_PASSWORD], "new-one") << "a refused change keeps the box";
+}
+
+TEST_F(RecorderTest, LogoutClearsTheValuesRead) {
+  Start();
+  LogIn();
+  host_.Click(IDC_GET_INFO);
+  host_.Click(IDC_GET_ID_CODE);
+  ASSERT_EQ(host_.texts[IDC_BATTERY], "85%");
+  host_.Click(IDC_LOGOUT);
+  for (int id : {IDC_DEVICE_ID, IDC_UNIT_NAME, IDC_UNIT_NO, IDC_USER_NAME, IDC_USER_NO, IDC_RESOLUTION, IDC_BATTERY,
+                 IDC_ID_CODE}) {
+    EXPECT_EQ(host_.texts[id], "") << id;
+  }
+}
+
+TEST_F(RecorderTest, TheToolsOwnRequestsCarryUtf8FromCodePage936) {
+  host_.codePage = CodePage::kGbk;
+  Start();
+  LogIn();
+  host_.Type(IDC_OLD_PASSWORD, "\xD5\xC5");
+  host_.Type(IDC_NEW_PASSWORD, "\xC8\xFD");
+  host_.Type(IDC_CONFIRM_PASSWORD, "\xC8\xFD");
+  host_.Click(IDC_MODIFY_PASSWORD);
+  ASSERT_EQ(lib_.sent.size(), 1u);
+  EXPECT_EQ(lib_.sent[0],
+            "{\"data\":{\"newpwd\":\"\xE4\xB8\x89\",\"oldpwd\":\"\xE5\xBC\xA0\"},\"method\":\"updatepwd\","
+            "\"request\":true,\"seq\":22140}\r\n");
+
+  for (int id : {IDC_FACE_BIRTHDAY, IDC_FACE_ID_CARD, IDC_FACE_NATIVE_PLACE, IDC_FACE_TELEPHONE,
+                 IDC_FACE_ID_CARD_ADDR, IDC_FACE_LIVE_ADDR, IDC_FACE_EDUCATION}) {
+    host_.texts[id] = "x";
+  }
+  host_.texts[IDC_FACE_NAME] = "\xD5\xC5\xC8\xFD";
+  host_.texts[IDC_FACE_SEX] = "\xC4\xD0";
+  host_.Click(IDC_SEND_FACE_INFO);
+  ASSERT_EQ(lib_.sent.size(), 2u);
+  EXPECT_THAT(lib_.sent[1], HasSubstr("\"name\":\"\xE5\xBC\xA0\xE4\xB8\x89\",\"sex\":\"\xE7\x94\xB7\""));
+}
+
+TEST_F(RecorderTest, FaceInformationAndUploadReportSuccessOnTheStatusLine) {
+  Start();
+  LogIn();
+  for (int id : {IDC_FACE_NAME, IDC_FACE_BIRTHDAY, IDC_FACE_ID_CARD, IDC_FACE_NATIVE_PLACE, IDC_FACE_TELEPHONE,
+                 IDC_FACE_ID_CARD_ADDR, IDC_FACE_LIVE_ADDR, IDC_FACE_EDUCATION}) {
+    host_.texts[id] = "x";
+  }
+  lib_.replies.push_back(std::string("{\"errCode\":200,\"data\":{\"absolute\":\"/sdcard/face/\"}}"));
+  host_.Click(IDC_SEND_FACE_INFO);
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:face_suc");
+  EXPECT_THAT(host_.BoxTexts(), IsEmpty()) << "no modal box for a success";
+
+  host_.fileChoices.push_back(std::string("/home/u/a.jpg"));
+  host_.Click(IDC_UPLOAD_PHOTO);
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:upload_suc");
+
+  lib_.cmdResult = 0;
+  host_.fileChoices.push_back(std::string("/home/u/a.jpg"));
+  host_.Click(IDC_UPLOAD_PHOTO);
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:upload_err"));
+}
+
+}  // namespace
+}  // namespace dorvane::testing
