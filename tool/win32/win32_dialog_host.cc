@@ -6,7 +6,7 @@
 #include <climits>
 #include <vector>
 
-#include "core/command_line.h"
+#include "text/command_line.h"
 #include "core/control_ids.h"
 #include "core/dialog_layout.h"
 
