@@ -26,7 +26,7 @@ void AppendWhole(const char* path, const std::string& line) {
   ::CloseHandle(file);
 }
 
-bool FileExists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const char* path) { return ::_access(path, 0) == 0; }
 
 bool LoopbackPortAccepts(int port) {
   WSADATA data;

@@ -53,7 +53,8 @@ class LaunchTest : public ::testing::Test {
     fs::copy_file(VELKOR_FAKE_ADB, dir_ / testing::kStandInFileName);
   }
   void TearDown() override {
-    settings_.clear();
+    // The latest first, so that each puts back what it found.
+    while (!settings_.empty()) settings_.pop_back();
     // A program left running may still hold its folder for a moment.
     for (int attempt = 0; attempt < 50; ++attempt) {
       std::error_code failed;
