@@ -1,35 +1,11 @@
 #include "adb_fleet.h"
 
-#include <map>
-#include <mutex>
-
 #include "adb_output.h"
 #include "core/fleet_forward.h"
+#include "forward_registry.h"
 
 namespace velkorctl {
 namespace {
-
-// The forwards the fleet's sessions hold, so that a run cut short by a
-// signal can remove them.
-class ForwardRegistry {
- public:
-  void Add(const std::string& serial, std::uint16_t port) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    forwards_.emplace(port, serial);
-  }
-  void Remove(std::uint16_t port) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    forwards_.erase(port);
-  }
-  std::map<std::uint16_t, std::string> Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(forwards_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::map<std::uint16_t, std::string> forwards_;
-};
 
 velkor::RecordTexts ToCore(const Record& r) { return {r.serial, r.user_no, r.user_name, r.unit_no, r.unit_name}; }
 Record FromCore(const velkor::RecordTexts& r) { return {r.serial, r.user_no, r.user_name, r.unit_no, r.unit_name}; }
@@ -48,14 +24,12 @@ class AdbSession : public RecorderSession {
  public:
   AdbSession(velkor::platform::Env& env, const velkor::BridgeToolPlace& adb, std::string serial,
              ForwardRegistry& forwards)
-      : core_(env, adb, std::move(serial), velkor::FleetFeatures()), forwards_(forwards) {}
+      : core_(env, adb, std::move(serial), velkor::FleetFeatures()) {
+    core_.SetForwardWatcher(&forwards);
+  }
   ~AdbSession() override { Close(); }
 
-  Status Open() override {
-    Status opened = Carry(core_.Open());
-    if (core_.port()) forwards_.Add(core_.serial(), *core_.port());
-    return opened;
-  }
+  Status Open() override { return Carry(core_.Open()); }
   Status Login(const std::string& password) override { return Carry(core_.Login(password)); }
   Outcome<std::string> IdCode() override {
     return Carry<std::string>(core_.IdCode(), [](const std::string& s) { return s; });
@@ -74,15 +48,10 @@ class AdbSession : public RecorderSession {
   Outcome<std::string> Exchange(const std::string& message) override {
     return Carry<std::string>(core_.Exchange(message), [](const std::string& s) { return s; });
   }
-  void Close() override {
-    std::optional<std::uint16_t> port = core_.port();
-    core_.Close();
-    if (port) forwards_.Remove(*port);
-  }
+  void Close() override { core_.Close(); }
 
  private:
   velkor::RecorderSession core_;
-  ForwardRegistry& forwards_;
 };
 
 class AdbFleet : public RecorderFleet {
@@ -110,7 +79,9 @@ class AdbFleet : public RecorderFleet {
 
   void RemoveAllForwards() override {
     std::string ignored;
-    for (const auto& [port, serial] : forwards_.Take()) Run(velkor::FleetRemoveLine(serial, port), &ignored);
+    // A forward adb is making now ends within the session's own bound.
+    auto held = forwards_.CloseAndTake(velkor::kDeviceReadyWait + velkor::kBridgeWait);
+    for (const auto& [port, serial] : held) Run(velkor::FleetRemoveLine(serial, port), &ignored);
   }
 
  private:

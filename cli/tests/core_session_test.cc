@@ -128,6 +128,67 @@ TEST(RecorderSessionTest, AFailedOperationNamesItsMethodAndTheSessionStillRemove
                                              "-s s1 forward --remove tcp:35021"));
 }
 
+// What a watcher is told, in order, with the launches interleaved as the
+// session made them.
+class RecordingWatcher : public ForwardWatcher {
+ public:
+  RecordingWatcher(FakeEnv& env, bool allows) : env_(env), allows_(allows) {}
+  bool WillForward(const std::string& serial) override {
+    Note("will forward " + serial);
+    return allows_;
+  }
+  void Forwarded(const std::string& serial, std::optional<std::uint16_t> port) override {
+    Note("forwarded " + serial + " " + (port ? std::to_string(*port) : "none"));
+  }
+  void Removed(std::uint16_t port) override { Note("removed " + std::to_string(port)); }
+  std::vector<std::string> events;
+
+ private:
+  void Note(const std::string& event) {
+    for (const std::string& line : env_.LaunchLines()) events.push_back(line);
+    env_.ForgetLaunches();
+    events.push_back(event);
+  }
+  FakeEnv& env_;
+  bool allows_;
+};
+
+// The port is known to the watcher before the connect, so a signal during
+// the connect still removes the forward; a refused forward is never made.
+TEST(RecorderSessionTest, TellsItsWatcherOfEachForwardAsSoonAsAdbHasMadeIt) {
+  struct Case {
+    const char* name;
+    bool allows;
+    std::vector<FakeLaunchReply> launches;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"made, then a refused connect",
+       true,
+       {Prints(""), Prints("35021\n")},
+       {"-s s1 shell adbenable", "will forward s1", "-s s1 forward tcp:0 tcp:9000", "forwarded s1 35021",
+        "-s s1 forward --remove tcp:35021", "removed 35021"}},
+      {"adb failed",
+       true,
+       {Prints(""), Prints("", LaunchOutcome::CouldNotStart())},
+       {"-s s1 shell adbenable", "will forward s1", "-s s1 forward tcp:0 tcp:9000", "forwarded s1 none"}},
+      {"the run is ending", false, {Prints("")}, {"-s s1 shell adbenable", "will forward s1"}},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    env.SetAcceptConnects(false);
+    for (const FakeLaunchReply& reply : c.launches) env.QueueLaunch(reply);
+    RecordingWatcher watcher(env, c.allows);
+    {
+      RecorderSession session(env, kAdb, "s1", FleetFeatures());
+      session.SetForwardWatcher(&watcher);
+      EXPECT_FALSE(session.Open().ok()) << c.name;
+      EXPECT_EQ(env.ConnectPorts().size(), c.events.size() > 4 ? 1u : 0u) << c.name;
+    }
+    for (const std::string& line : env.LaunchLines()) watcher.events.push_back(line);
+    EXPECT_EQ(watcher.events, c.events) << c.name;
+  }
+}
+
 // A port nothing listens on (taken from the system, then let go).
 std::uint16_t FreePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -6,7 +6,9 @@
 #include <json/value.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -196,8 +198,14 @@ bool AnyArgumentListHolds(const std::string& text) {
   bool found = false;
   while (dirent* entry = readdir(proc)) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
-    std::string arguments((std::istreambuf_iterator<char>(in)), {});
+    // A process may end while it is read (ESRCH): what was read counts.
+    int fd = open((std::string("/proc/") + entry->d_name + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string arguments;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) arguments.append(buffer, static_cast<size_t>(got));
+    close(fd);
     if (arguments.find(text) != std::string::npos) found = true;
   }
   closedir(proc);

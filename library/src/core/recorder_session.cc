@@ -74,13 +74,17 @@ SessionResult<bool> RecorderSession::Open() {
   if (!Succeeded(enable)) {
     return SessionResult<bool>::Failed("preparing the recorder (shell adbenable) failed: " + Why(enable, output));
   }
+  if (watcher_ != nullptr && !watcher_->WillForward(serial_)) {
+    return SessionResult<bool>::Failed("forwarding a local port refused: the run is ending");
+  }
   platform::LaunchOutcome forward = RunUntilReady(FleetForwardLine(serial_), &output);
+  std::optional<std::uint16_t> port = Succeeded(forward) ? ParseForwardPort(output) : std::nullopt;
+  port_ = port;
+  if (watcher_ != nullptr) watcher_->Forwarded(serial_, port);
   if (!Succeeded(forward)) {
     return SessionResult<bool>::Failed("forwarding a local port failed: " + Why(forward, output));
   }
-  std::optional<std::uint16_t> port = ParseForwardPort(output);
   if (!port) return SessionResult<bool>::Failed("adb forward printed no port: \"" + FirstLine(output) + "\"");
-  port_ = port;
   if (!link_.ConnectToPort(*port_)) {
     return SessionResult<bool>::Failed("connecting to 127.0.0.1:" + std::to_string(*port_) + " failed");
   }
@@ -93,6 +97,7 @@ void RecorderSession::Close() {
   // Exactly this session's forward; a recorder that has gone takes its
   // forwards with it, so a failure here leaves nothing behind.
   RunTool(FleetRemoveLine(serial_, *port_), nullptr);
+  if (watcher_ != nullptr) watcher_->Removed(*port_);
   port_.reset();
 }
 

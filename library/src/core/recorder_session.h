@@ -39,6 +39,20 @@ struct RecordTexts {
   std::string serial, user_no, user_name, unit_no, unit_name;
 };
 
+// Told of each forward a session makes and removes, so that a front end cut
+// short by a signal can remove the forwards still held, including one that
+// adb is making at that moment. Called from the session's thread.
+class ForwardWatcher {
+ public:
+  virtual ~ForwardWatcher() = default;
+  // Before "forward tcp:0" runs. false refuses it: the run is ending.
+  virtual bool WillForward(const std::string& serial) = 0;
+  // After it ran: the port adb chose, or nullopt when it made none.
+  virtual void Forwarded(const std::string& serial, std::optional<std::uint16_t> port) = 0;
+  // After "forward --remove" of that port ran.
+  virtual void Removed(std::uint16_t port) = 0;
+};
+
 class RecorderSession {
  public:
   // Nothing runs until Open(). features give the code-page rule of the
@@ -70,6 +84,9 @@ class RecorderSession {
   // ("-s SERIAL forward --remove tcp:PORT"). Safe to call again.
   void Close();
 
+  // watcher (nullptr: none) must outlive the session; set before Open().
+  void SetForwardWatcher(ForwardWatcher* watcher) { watcher_ = watcher; }
+
   const std::string& serial() const { return serial_; }
   // The forwarded local port; nullopt while there is none.
   std::optional<std::uint16_t> port() const { return port_; }
@@ -87,6 +104,7 @@ class RecorderSession {
   DeviceLink link_;
   std::optional<std::uint16_t> port_;
   std::string password_;
+  ForwardWatcher* watcher_ = nullptr;
 };
 
 // The features of a fleet session: the standard build's requests, no
