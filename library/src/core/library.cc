@@ -27,9 +27,9 @@ Library::Library(platform::Env& env, Variant variant, std::string earlyPasswordD
       features_(FeaturesOf(variant)),
       earlyPasswordDefault_(std::move(earlyPasswordDefault)),
       sockets_(env.StartSocketLayer()),
-      link_(env, features_) {
+      session_(env, features_) {
   if (!sockets_->started()) WriteDiagnostic(env_, kSocketLayerError);
-  link_.StartKeepAlive();
+  link().StartKeepAlive();
 }
 
 Library::Library(Variant variant, std::string earlyPasswordDefault)
@@ -37,13 +37,13 @@ Library::Library(Variant variant, std::string earlyPasswordDefault)
 
 void Library::Unload() {
   sockets_->Shutdown();
-  link_.Stop(features_.keepAlive ? kUnloadPause : std::chrono::milliseconds(0));
+  link().Stop(features_.keepAlive ? kUnloadPause : std::chrono::milliseconds(0));
 }
 
 void Library::UnloadAtProcessEnd() {
   sockets_->Shutdown();
   if (features_.keepAlive) env_.SleepFor(kUnloadPause);
-  link_.CloseAtProcessEnd();
+  link().CloseAtProcessEnd();
 }
 
 unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
@@ -61,19 +61,19 @@ unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
     loginPassword = *configured;
   }
 
-  link_.LocateDirectories();
-  if (!link_.ConnectDevice()) return 0;
+  link().LocateDirectories();
+  if (!link().ConnectDevice()) return 0;
 
   Json::Value data(Json::objectValue);
   data["IDCode"] = loginPassword;
-  ExchangeResult result = Exchange(link_, "Init_Device", data);
+  ExchangeResult result = Exchange(link(), "Init_Device", data);
   switch (result.status) {
     case ExchangeStatus::kAccepted:
       *retCode = kCommonCodes.success;
       return 1;
     case ExchangeStatus::kNoReply:
     case ExchangeStatus::kRejected:
-      if (features_.disconnectAfterFailedLogin) link_.DisconnectDevice();
+      if (features_.disconnectAfterFailedLogin) link().DisconnectDevice();
       return 0;
     case ExchangeStatus::kNotSent:
     case ExchangeStatus::kBadText:
@@ -84,7 +84,7 @@ unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
 }
 
 unsigned char Library::ReleaseDevice() {
-  link_.DisconnectDevice();
+  link().DisconnectDevice();
   return 0;
 }
 
@@ -94,7 +94,7 @@ unsigned char Library::ListDevices(std::int32_t* count, char** deviceList) {
     // The early build runs the tool's device shell, drains it and keeps
     // nothing: neither argument is touched.
     ConsoleRunner runner(env_, deadline);
-    std::string tool = link_.toolDirectory() + platform::PathSeparator() + platform::BridgeToolFileName();
+    std::string tool = link().toolDirectory() + platform::PathSeparator() + platform::BridgeToolFileName();
     if (runner.StartConsole(JoinCommandLine({tool, "shell"}))) {
       runner.WriteLines("exit\nexit");
       runner.WaitForReader();
@@ -138,26 +138,26 @@ unsigned char Library::SelectDevice(const char* serial) {
   // A serial that does not fit the command lines is refused, not cut: a cut
   // serial would name another device.
   if (text.size() > kLongestSerial) return 0;
-  link_.SelectDevice(text);
+  link().SelectDevice(text);
   return 1;
 }
 
 std::int32_t Library::SendMsg(const char* data, std::int32_t count) {
   if (count <= 0 || data == nullptr || data[0] == '\0') return 0;
   // What waits now answers nothing the caller is about to ask.
-  link_.DiscardWaiting();
-  return link_.Send(data, count);
+  link().DiscardWaiting();
+  return link().Send(data, count);
 }
 
 std::int32_t Library::RecvMsg(char* destination) {
   if (destination == nullptr) return 0;
-  return link_.ReceiveReply(destination);
+  return link().ReceiveReply(destination);
 }
 
 std::optional<platform::LaunchOutcome> Library::Cmd(const char* argumentLine) {
   if (argumentLine == nullptr) return std::nullopt;
   // Not awaited: a copy to the recorder runs on in the background.
-  return link_.StartBridgeTool(argumentLine);
+  return link().StartBridgeTool(argumentLine);
 }
 
 }  // namespace velkor

@@ -13,6 +13,7 @@
 
 #include "core/device_link.h"
 #include "core/device_listing.h"
+#include "core/recorder_session.h"
 #include "core/variant.h"
 #include "platform/env.h"
 
@@ -63,14 +64,15 @@ class Library {
 
   const VariantFeatures& features() const { return features_; }
   platform::Env& env() const { return env_; }
-  DeviceLink& link() { return link_; }
+  DeviceLink& link() { return session_.link(); }
 
  private:
   platform::Env& env_;
   const VariantFeatures features_;
   const std::string earlyPasswordDefault_;
   const std::unique_ptr<platform::SocketStartup> sockets_;
-  DeviceLink link_;
+  // The one recorder the C interface reaches, on port 8888.
+  RecorderSession session_;
   char deviceList_[kOwnListSlots * kDeviceSlotSize] = {};
 };
 

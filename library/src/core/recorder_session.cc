@@ -20,9 +20,19 @@ VariantFeatures FleetFeatures() {
 
 RecorderSession::RecorderSession(platform::Env& env, BridgeToolPlace tool, std::string serial,
                                  const VariantFeatures& features)
-    : env_(env), tool_(std::move(tool)), serial_(std::move(serial)), features_(features), link_(env, features) {}
+    : env_(env),
+      ownPort_(true),
+      tool_(std::move(tool)),
+      serial_(std::move(serial)),
+      features_(features),
+      link_(env, features) {}
 
-RecorderSession::~RecorderSession() { Close(); }
+RecorderSession::RecorderSession(platform::Env& env, const VariantFeatures& features)
+    : env_(env), ownPort_(false), features_(features), link_(env, features, kLocalPort) {}
+
+RecorderSession::~RecorderSession() {
+  if (ownPort_) Close();
+}
 
 platform::LaunchOutcome RecorderSession::RunTool(const std::string& argumentLine, std::string* output) {
   platform::Program program{tool_.directory, tool_.program, argumentLine};

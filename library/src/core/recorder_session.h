@@ -2,7 +2,8 @@
 // once: the recorder's serial, a local port of its own that adb forwards to
 // the recorder's port 9000, its connection and reply reading, and the
 // library's operations on the same request building and reply rule as the
-// C interface. Not exported; the C interface keeps its one link on 8888.
+// C interface. Not exported. The C interface's one instance is a session
+// too, on the fixed port 8888, connected by the link's own sequence.
 #ifndef VELKOR_CORE_RECORDER_SESSION_H_
 #define VELKOR_CORE_RECORDER_SESSION_H_
 
@@ -61,7 +62,13 @@ class RecorderSession {
   // env must outlive the session. Every run of the tool is awaited for at
   // most kBridgeWait, with its standard output captured.
   RecorderSession(platform::Env& env, BridgeToolPlace tool, std::string serial, const VariantFeatures& features);
-  ~RecorderSession();  // Close()
+  // The C interface's session: the fixed local port kLocalPort, the tool in
+  // the "adb" folder beside the host program, the serial SelectDevice gives
+  // and the build's keep-alive. The exported functions drive its link()
+  // (ConnectDevice, the operations); Open() and Close() are not for it, and
+  // its end closes the socket without a forward removal, as an unload does.
+  RecorderSession(platform::Env& env, const VariantFeatures& features);
+  ~RecorderSession();  // a session with a port of its own: Close()
   RecorderSession(const RecorderSession&) = delete;
   RecorderSession& operator=(const RecorderSession&) = delete;
 
@@ -88,6 +95,7 @@ class RecorderSession {
   void SetForwardWatcher(ForwardWatcher* watcher) { watcher_ = watcher; }
 
   const std::string& serial() const { return serial_; }
+  DeviceLink& link() { return link_; }
   // The forwarded local port; nullopt while there is none.
   std::optional<std::uint16_t> port() const { return port_; }
 
@@ -98,6 +106,7 @@ class RecorderSession {
   SessionResult<T> Failed(const char* method) const;
 
   platform::Env& env_;
+  const bool ownPort_;  // a fleet session: its port chosen by adb
   BridgeToolPlace tool_;
   std::string serial_;
   VariantFeatures features_;
