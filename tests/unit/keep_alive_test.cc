@@ -45,6 +45,23 @@ TEST_F(KeepAliveTest, HeartbeatEveryFiveSecondsWhileASocketExistsAndALookEverySe
   EXPECT_THAT(env_.BlockedWaits(), ElementsAre(milliseconds(19000)));
 }
 
+// A heartbeat into a full send buffer is dropped at once: waiting there
+// would hold the link's lock, and the caller's next call would wait behind
+// it on top of its own bound.
+TEST_F(KeepAliveTest, AHeartbeatNeverWaitsOnAPeerThatDoesNotRead) {
+  auto lib = MakeLibrary();
+  ASSERT_TRUE(env_.AwaitWaitsBegun(1));
+  env_.SetAcceptConnects(true);
+  lib->link().LocateDirectories();
+  ASSERT_TRUE(lib->link().ConnectDevice());
+  NextPause();  // at 1 s: the first heartbeat, the next due at 6 s
+  env_.SetWritable(false);
+  NextPause();  // at 6 s: no room, nothing waited for
+  NextPause();
+  EXPECT_THAT(env_.BlockedWaits(), ElementsAre(milliseconds(16000)));
+  EXPECT_THAT(env_.HeartbeatTimes(), ElementsAre(milliseconds(1000)));
+}
+
 TEST_F(KeepAliveTest, UnconnectedSocketGetsItsHeartbeatTriedAndIgnored) {
   // The refused first connect leaves a socket; the thread sends on it (and
   // fails) and keeps the 5 s rhythm.

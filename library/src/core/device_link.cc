@@ -41,8 +41,10 @@ void DeviceLink::HeartbeatLoop() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
       if (socket_ && socket_->valid()) {
-        // A failed send is ignored; the next one comes after the pause.
-        SendLocked(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1));
+        // A failed send is ignored; the next one comes after the pause. It
+        // goes only where there is room now: waiting on a peer that does not
+        // read would hold the lock and make the caller's next call wait too.
+        SendLocked(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1), std::chrono::milliseconds(0));
         pause = kHeartbeatPause;
       }
     }
@@ -170,16 +172,16 @@ bool DeviceLink::ConnectEarly() {
 
 int DeviceLink::Send(const char* data, int count) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return SendLocked(data, count);
+  return SendLocked(data, count, kSendWait);
 }
 
-int DeviceLink::SendLocked(const char* data, int count) {
+int DeviceLink::SendLocked(const char* data, int count, std::chrono::milliseconds limit) {
   if (!socket_ || !socket_->valid()) return -1;
-  auto deadline = env_.SteadyNow() + kSendWait;
+  auto deadline = env_.SteadyNow() + limit;
   int sent = 0;
   while (sent < count) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - env_.SteadyNow());
-    if (left.count() <= 0 || socket_->WaitWritable(left) <= 0) return -1;
+    if (left.count() < 0 || socket_->WaitWritable(left) <= 0) return -1;
     int now = socket_->Send(data + sent, std::min(count - sent, kSendChunk));
     if (now < 0) return -1;
     sent += now;

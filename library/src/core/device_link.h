@@ -124,7 +124,8 @@ class DeviceLink {
   bool ConnectEarly();
   void CloseSocket();
   void HeartbeatLoop();
-  int SendLocked(const char* data, int count);
+  // Waits for room at most limit in all (0: sends only what fits now).
+  int SendLocked(const char* data, int count, std::chrono::milliseconds limit);
 
   platform::Env& env_;
   const VariantFeatures features_;
