@@ -1,6 +1,7 @@
 #include "adb_fleet.h"
 
 #include "adb_output.h"
+#include "core/adb_server_client.h"
 #include "core/fleet_forward.h"
 #include "forward_registry.h"
 
@@ -26,6 +27,7 @@ class AdbSession : public RecorderSession {
              ForwardRegistry& forwards)
       : core_(env, adb, std::move(serial), velkor::FleetFeatures()) {
     core_.SetForwardWatcher(&forwards);
+    core_.UseAdbServer(velkor::AdbServerPort(env));
   }
   ~AdbSession() override { Close(); }
 

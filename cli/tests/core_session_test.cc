@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "fake_env.h"
+#include "free_port.h"
 #include "sim_process.h"
 #include "test_env.h"
 
@@ -27,6 +28,7 @@ using platform::LaunchOutcome;
 using testing::FakeEnv;
 using testing::FakeLaunch;
 using testing::FakeLaunchReply;
+using testing::FreePort;
 
 const BridgeToolPlace kAdb{"/opt/tools", "adb"};
 
@@ -187,19 +189,6 @@ TEST(RecorderSessionTest, TellsItsWatcherOfEachForwardAsSoonAsAdbHasMadeIt) {
     for (const std::string& line : env.LaunchLines()) watcher.events.push_back(line);
     EXPECT_EQ(watcher.events, c.events) << c.name;
   }
-}
-
-// A port nothing listens on (taken from the system, then let go).
-std::uint16_t FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 // The real platform, except that "adb" answers the forward with the port a

@@ -36,6 +36,10 @@ TEST(VelkorctlUnderWine, DevicesAndInfoAgainstTheSimulator) {
   ScopedEnv devices("FAKE_ADB_DEVICES", "List of devices attached\r\nSIM0001\tdevice\r\n\r\n");
   ScopedEnv port("FAKE_ADB_FORWARD_PORT", "8888");
   ScopedEnv password("VELKOR_PASSWORD", "246810");
+  // The stand-in adb has no server; a real one the host may run on 5037
+  // must not answer instead. Nothing listens on port 1: the sessions fall
+  // back to running the stand-in.
+  ScopedEnv server("ANDROID_ADB_SERVER_PORT", "1");
 
   auto [listed, listStatus] = RunVelkorctl("devices --json");
   EXPECT_EQ(listStatus, 0);

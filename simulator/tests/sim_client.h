@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "free_port.h"
 #include "sim_process.h"
 #include "test_env.h"
 #include "temp_dir.h"
@@ -104,17 +105,8 @@ inline std::string Request(const std::string& method, const std::string& data, i
          std::to_string(seq) + "}\n";
 }
 
-inline int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+// A loopback port nothing listens on.
+inline int FreePort() { return velkor::testing::FreePort(); }
 
 // True when nothing listens on 127.0.0.1:port (a bind there succeeds).
 inline bool PortFree(int port) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/adb_server_client.h"
 #include "core/device_operations.h"
 #include "core/exchange.h"
 #include "core/fleet_forward.h"
@@ -40,18 +41,6 @@ platform::LaunchOutcome RecorderSession::RunTool(const std::string& argumentLine
   return env_.RunProgramCapturingOutput(program, kBridgeWait, output != nullptr ? output : &ignored);
 }
 
-platform::LaunchOutcome RecorderSession::RunUntilReady(const std::string& argumentLine, std::string* output) {
-  auto deadline = env_.SteadyNow() + kDeviceReadyWait;
-  output->clear();
-  platform::LaunchOutcome outcome = RunTool(argumentLine, output);
-  while (outcome.exitedWithFailure() && env_.SteadyNow() + kDeviceRetryPause < deadline) {
-    env_.SleepFor(kDeviceRetryPause);
-    output->clear();
-    outcome = RunTool(argumentLine, output);
-  }
-  return outcome;
-}
-
 namespace {
 
 std::string FirstLine(const std::string& text) {
@@ -77,24 +66,50 @@ std::string Why(const platform::LaunchOutcome& outcome, const std::string& outpu
 
 }  // namespace
 
+RecorderSession::StepResult RecorderSession::RunStep(Step step) {
+  if (server_) {
+    AdbServerClient client(env_, *server_, kBridgeWait);
+    AdbServerAnswer answer = step == Step::kEnable    ? client.Shell(serial_, "adbenable")
+                             : step == Step::kForward ? client.Forward(serial_)
+                                                      : client.RemoveForward(serial_, *port_);
+    if (answer.kind != AdbServerAnswer::Kind::kUnreachable) {
+      bool refused = answer.kind == AdbServerAnswer::Kind::kRefused;
+      return {answer.okay(), refused, answer.okay() ? answer.text : "", answer.text};
+    }
+    // Nothing listens there: the program from now on, which starts a server.
+    server_.reset();
+  }
+  std::string line = step == Step::kEnable    ? FleetEnableLine(serial_)
+                     : step == Step::kForward ? FleetForwardLine(serial_)
+                                              : FleetRemoveLine(serial_, *port_);
+  std::string output;
+  platform::LaunchOutcome outcome = RunTool(line, &output);
+  return {Succeeded(outcome), outcome.exitedWithFailure(), output, Why(outcome, output)};
+}
+
+RecorderSession::StepResult RecorderSession::RunStepUntilReady(Step step) {
+  auto deadline = env_.SteadyNow() + kDeviceReadyWait;
+  StepResult result = RunStep(step);
+  while (!result.ok && result.notReady && env_.SteadyNow() + kDeviceRetryPause < deadline) {
+    env_.SleepFor(kDeviceRetryPause);
+    result = RunStep(step);
+  }
+  return result;
+}
+
 SessionResult<bool> RecorderSession::Open() {
   Close();
-  std::string output;
-  platform::LaunchOutcome enable = RunUntilReady(FleetEnableLine(serial_), &output);
-  if (!Succeeded(enable)) {
-    return SessionResult<bool>::Failed("preparing the recorder (shell adbenable) failed: " + Why(enable, output));
-  }
+  StepResult enable = RunStepUntilReady(Step::kEnable);
+  if (!enable.ok) return SessionResult<bool>::Failed("preparing the recorder (shell adbenable) failed: " + enable.why);
   if (watcher_ != nullptr && !watcher_->WillForward(serial_)) {
     return SessionResult<bool>::Failed("forwarding a local port refused: the run is ending");
   }
-  platform::LaunchOutcome forward = RunUntilReady(FleetForwardLine(serial_), &output);
-  std::optional<std::uint16_t> port = Succeeded(forward) ? ParseForwardPort(output) : std::nullopt;
+  StepResult forward = RunStepUntilReady(Step::kForward);
+  std::optional<std::uint16_t> port = forward.ok ? ParseForwardPort(forward.output) : std::nullopt;
   port_ = port;
   if (watcher_ != nullptr) watcher_->Forwarded(serial_, port);
-  if (!Succeeded(forward)) {
-    return SessionResult<bool>::Failed("forwarding a local port failed: " + Why(forward, output));
-  }
-  if (!port) return SessionResult<bool>::Failed("adb forward printed no port: \"" + FirstLine(output) + "\"");
+  if (!forward.ok) return SessionResult<bool>::Failed("forwarding a local port failed: " + forward.why);
+  if (!port) return SessionResult<bool>::Failed("adb forward printed no port: \"" + FirstLine(forward.output) + "\"");
   if (!link_.ConnectToPort(*port_)) {
     return SessionResult<bool>::Failed("connecting to 127.0.0.1:" + std::to_string(*port_) + " failed");
   }
@@ -106,7 +121,7 @@ void RecorderSession::Close() {
   if (!port_) return;
   // Exactly this session's forward; a recorder that has gone takes its
   // forwards with it, so a failure here leaves nothing behind.
-  RunTool(FleetRemoveLine(serial_, *port_), nullptr);
+  RunStep(Step::kRemove);
   if (watcher_ != nullptr) watcher_->Removed(*port_);
   port_.reset();
 }

@@ -91,6 +91,12 @@ class RecorderSession {
   // ("-s SERIAL forward --remove tcp:PORT"). Safe to call again.
   void Close();
 
+  // Asks the adb server on this port directly for the three steps (about
+  // 30 ms of a core less each than an adb process); while no server listens
+  // there, the session runs the program instead, which starts one. Set
+  // before Open().
+  void UseAdbServer(std::uint16_t port) { server_ = port; }
+
   // watcher (nullptr: none) must outlive the session; set before Open().
   void SetForwardWatcher(ForwardWatcher* watcher) { watcher_ = watcher; }
 
@@ -100,8 +106,17 @@ class RecorderSession {
   std::optional<std::uint16_t> port() const { return port_; }
 
  private:
+  enum class Step { kEnable, kForward, kRemove };
+  // What one adb step came to, through the server or the program.
+  struct StepResult {
+    bool ok = false;
+    bool notReady = false;  // adb refused it: a recorder just found may be offline
+    std::string output;     // the port, or what the shell printed
+    std::string why;        // for a failure
+  };
   platform::LaunchOutcome RunTool(const std::string& argumentLine, std::string* output);
-  platform::LaunchOutcome RunUntilReady(const std::string& argumentLine, std::string* output);
+  StepResult RunStep(Step step);
+  StepResult RunStepUntilReady(Step step);
   template <typename T>
   SessionResult<T> Failed(const char* method) const;
 
@@ -114,6 +129,7 @@ class RecorderSession {
   std::optional<std::uint16_t> port_;
   std::string password_;
   ForwardWatcher* watcher_ = nullptr;
+  std::optional<std::uint16_t> server_;
 };
 
 // The features of a fleet session: the standard build's requests, no
