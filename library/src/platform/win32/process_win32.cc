@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/hidden_start_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 
 namespace velkor::platform {
@@ -90,20 +91,13 @@ LaunchResult LaunchCapturingOutput(const LaunchRequest& request, std::string* ou
   UniqueHandle nul(::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                  OPEN_EXISTING, 0, nullptr));
 
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = nul.get();
-  startup.hStdOutput = outWrite.get();
-  startup.hStdError = nul.get();
+  STARTUPINFOA startup = HiddenStartup(nul.get(), outWrite.get(), nul.get());
 
   // The program by its full path, so that no search can find another file
   // of that name; the line starts with the quoted name, as programs expect.
   std::string line = "\"" + file + "\"";
   if (!request.argumentLine.empty()) line += " " + request.argumentLine;
-  std::vector<char> mutableLine(line.begin(), line.end());
-  mutableLine.push_back('\0');
+  std::vector<char> mutableLine = WritableLine(line);
   PROCESS_INFORMATION started{};
   if (!::CreateProcessA(file.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         request.directory.empty() ? nullptr : request.directory.c_str(), &startup, &started)) {
