@@ -4,20 +4,6 @@
 
 namespace dorvane {
 
-std::optional<Json::Value> ParseJson(const std::string& text) {
-  try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::Reader reader;
-#pragma GCC diagnostic pop
-    Json::Value root;
-    if (!reader.parse(text, root, false)) return std::nullopt;
-    return root;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 std::string UpToFirstZero(const char* buffer, std::size_t size) {
   const void* zero = std::memchr(buffer, 0, size);
   return std::string(buffer, zero != nullptr ? static_cast<const char*>(zero) - buffer : size);

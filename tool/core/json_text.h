@@ -1,5 +1,5 @@
 // JSON texts read by the tool (Config.ini values, the recorder's replies),
-// parsed the way JsonCpp's Json::Reader does in its default mode.
+// parsed as the library parses the recorder's replies.
 #ifndef DORVANE_CORE_JSON_TEXT_H_
 #define DORVANE_CORE_JSON_TEXT_H_
 
@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "text/json_parse.h"
+
 namespace dorvane {
 
-// The parsed value, or nothing when the text is not JSON. Never throws: a
-// text nested past the reader's limit counts as not JSON. The default mode
-// accepts comments and any root type and ignores what follows the first value.
-std::optional<Json::Value> ParseJson(const std::string& text);
+// The library's parse: the value, or nothing when the text is not JSON.
+using velkor::ParseJson;
 
 // The text up to its first zero byte (a reply buffer's contents).
 std::string UpToFirstZero(const char* buffer, std::size_t size);

@@ -1,8 +1,8 @@
 #include "core/request.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
+#include "text/json_parse.h"
 #include "text/utf8.h"
 
 namespace velkor {
@@ -44,20 +44,7 @@ bool TextsAreUtf8(const Json::Value& value) {
   return true;
 }
 
-std::optional<Json::Value> ParseReply(const std::string& text) {
-  try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::Reader reader;
-#pragma GCC diagnostic pop
-    Json::Value root;
-    if (!reader.parse(text, root, false)) return std::nullopt;
-    return root;
-  } catch (...) {
-    // The reader throws past its nesting limit; hostile text is a failed parse.
-    return std::nullopt;
-  }
-}
+std::optional<Json::Value> ParseReply(const std::string& text) { return ParseJson(text); }
 
 bool ReplyAccepted(const Json::Value& root) {
   if (!root.isObject()) return false;
