@@ -6,40 +6,15 @@
 //   velkor-cycles-bench [cycles]     (default 1000; recorder-sim on 8888)
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "holdings.h"
 #include "sim_process.h"
 #include "test_env.h"
 #include "velkor.h"
 
 namespace {
 
-constexpr long kRssGoalKilobytes = 1024;
-
-struct Holdings {
-  long descriptors = 0;
-  long threads = 0;
-  long rssKilobytes = 0;
-};
-
-long EntriesIn(const char* folder) {
-  long count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
-  return count;
-}
-
-long RssKilobytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-Holdings Now() { return {EntriesIn("/proc/self/fd"), EntriesIn("/proc/self/task"), RssKilobytes()}; }
 
 bool Cycle() {
   uint16_t code = 0;
@@ -60,20 +35,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cycles: the first login failed\n");
     return 1;
   }
-  Holdings before = Now();
+  velkor::bench::Holdings before = velkor::bench::HoldingsNow();
   int failed = 0;
   for (int i = 0; i < cycles; ++i) failed += Cycle() ? 0 : 1;
-  Holdings after = Now();
+  velkor::bench::Holdings after = velkor::bench::HoldingsNow();
 
-  long descriptors = after.descriptors - before.descriptors;
-  long threads = after.threads - before.threads;
-  long rss = after.rssKilobytes - before.rssKilobytes;
-  bool met = failed == 0 && descriptors == 0 && threads == 0 && rss < kRssGoalKilobytes;
   std::printf("login/logout cycles: %d (%d failed)\n", cycles, failed);
-  std::printf("  descriptors %ld -> %ld (%+ld, goal 0)\n", before.descriptors, after.descriptors, descriptors);
-  std::printf("  threads     %ld -> %ld (%+ld, goal 0)\n", before.threads, after.threads, threads);
-  std::printf("  RSS         %ld kB -> %ld kB (%+ld kB, goal < %ld kB)\n", before.rssKilobytes,
-              after.rssKilobytes, rss, kRssGoalKilobytes);
+  bool met = velkor::bench::ReportHoldings(before, after) && failed == 0;
   std::printf("  %s\n", met ? "goal met" : "GOAL MISSED");
   return met ? 0 : 1;
 }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,38 +19,15 @@
 #include "adb_server.h"
 #include "app.h"
 #include "host.h"
+#include "holdings.h"
 #include "platform/env.h"
 #include "sim_process.h"
 #include "test_env.h"
 
 namespace {
 
-constexpr long kRssGoalKilobytes = 1024;
 constexpr int kRecorders = 4;
 constexpr char kPassword[] = "123456";
-
-struct Holdings {
-  long descriptors = 0;
-  long threads = 0;
-  long rssKilobytes = 0;
-};
-
-long EntriesIn(const char* folder) {
-  long count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
-  return count;
-}
-
-long RssKilobytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-Holdings Now() { return {EntriesIn("/proc/self/fd"), EntriesIn("/proc/self/task"), RssKilobytes()}; }
 
 // The context main() builds, with the output kept in memory and dropped.
 velkorctl::AppContext Context(std::ostringstream& out, std::ostringstream& err) {
@@ -113,10 +89,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fleet cycles: the first runs failed\n");
     return 1;
   }
-  Holdings before = Now();
+  velkor::bench::Holdings before = velkor::bench::HoldingsNow();
   int failed = 0;
   for (int i = 0; i < runs; ++i) failed += Run(i % 2 == 0 ? info : assign) == 0 ? 0 : 1;
-  Holdings after = Now();
+  velkor::bench::Holdings after = velkor::bench::HoldingsNow();
   std::istringstream forwards(adb.Adb({"forward", "--list"}).output);
   long forwardsLeft = 0;
   for (std::string line; std::getline(forwards, line);) {
@@ -126,16 +102,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  long descriptors = after.descriptors - before.descriptors;
-  long threads = after.threads - before.threads;
-  long rss = after.rssKilobytes - before.rssKilobytes;
-  bool met = failed == 0 && descriptors == 0 && threads == 0 && rss < kRssGoalKilobytes && forwardsLeft == 0;
   std::printf("fleet runs over %d recorders: %d (%d failed; info --all and assign --roster in turn)\n", kRecorders,
               runs, failed);
-  std::printf("  descriptors %ld -> %ld (%+ld, goal 0)\n", before.descriptors, after.descriptors, descriptors);
-  std::printf("  threads     %ld -> %ld (%+ld, goal 0)\n", before.threads, after.threads, threads);
-  std::printf("  RSS         %ld kB -> %ld kB (%+ld kB, goal < %ld kB)\n", before.rssKilobytes,
-              after.rssKilobytes, rss, kRssGoalKilobytes);
+  bool met = velkor::bench::ReportHoldings(before, after) && failed == 0 && forwardsLeft == 0;
   std::printf("  adb forwards left: %ld (goal 0)\n", forwardsLeft);
   std::printf("  %s\n", met ? "goal met" : "GOAL MISSED");
   return met ? 0 : 1;
