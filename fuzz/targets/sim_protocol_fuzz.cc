@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<recsim::Frame> frames;
   for (size_t pos = 0; pos < stream.size(); pos += piece) {
     for (auto& frame : framer.Feed(std::string_view(stream).substr(pos, piece))) frames.push_back(std::move(frame));
-    velkor::fuzz::Require(framer.pending_size() <= maxLine);
+    // A CR at the end may be the start of CR LF and is kept beyond the limit.
+    velkor::fuzz::Require(framer.pending_size() <= maxLine + 1);
   }
   if (auto last = framer.TakeUnterminated()) frames.push_back(std::move(*last));
   for (const auto& frame : frames) {
