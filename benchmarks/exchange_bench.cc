@@ -28,6 +28,7 @@
 #include "core/device_operations.h"
 #include "core/library.h"
 #include "core/request.h"
+#include "adb_server.h"
 #include "sim_process.h"
 
 namespace {
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
   const int perBlock = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   const int blocks = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
 
+  // The login runs adb (its forward finds no device here); the server it
+  // starts is this run's own, on its own port, and is killed at the end.
+  velkor::testing::AdbServer adb(16443);
   velkor::testing::SimProcess sim({"--port", std::to_string(velkor::kLocalPort), "--password", kPassword});
   velkor::Library lib(velkor::Variant::kStandard, kPassword);
   uint16_t retCode = 0;
