@@ -134,7 +134,7 @@ TEST(AdbServerClientTest, AnswersAreReadAsTheServerGivesThem) {
     std::string text;
   } cases[] = {
       {"the port", "OKAYOKAY000535021", Kind::kOkay, "35021"},
-      {"in pieces", "OKAYOKAY0005350", Kind::kFailed, "adb server: no port in the answer to forward"},
+      {"the port cut short", "OKAYOKAY0005350", Kind::kFailed, "adb server: no port in the answer to forward"},
       {"refused with its reason", "OKAYFAIL0012device offline (x)", Kind::kRefused, "adb server: device offline (x)"},
       {"refused without a reason", "FAIL0000", Kind::kRefused, "adb server: refused forward"},
       {"not its protocol", "HTTP/1.1 400", Kind::kFailed, "adb server: not its protocol in the answer to forward"},

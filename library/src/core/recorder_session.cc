@@ -35,12 +35,6 @@ RecorderSession::~RecorderSession() {
   if (ownPort_) Close();
 }
 
-platform::LaunchOutcome RecorderSession::RunTool(const std::string& argumentLine, std::string* output) {
-  platform::Program program{tool_.directory, tool_.program, argumentLine};
-  std::string ignored;
-  return env_.RunProgramCapturingOutput(program, kBridgeWait, output != nullptr ? output : &ignored);
-}
-
 namespace {
 
 std::string FirstLine(const std::string& text) {
@@ -83,7 +77,8 @@ RecorderSession::StepResult RecorderSession::RunStep(Step step) {
                      : step == Step::kForward ? FleetForwardLine(serial_)
                                               : FleetRemoveLine(serial_, *port_);
   std::string output;
-  platform::LaunchOutcome outcome = RunTool(line, &output);
+  platform::LaunchOutcome outcome =
+      env_.RunProgramCapturingOutput({tool_.directory, tool_.program, line}, kBridgeWait, &output);
   return {Succeeded(outcome), outcome.exitedWithFailure(), output, Why(outcome, output)};
 }
 

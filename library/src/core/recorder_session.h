@@ -114,7 +114,6 @@ class RecorderSession {
     std::string output;     // the port, or what the shell printed
     std::string why;        // for a failure
   };
-  platform::LaunchOutcome RunTool(const std::string& argumentLine, std::string* output);
   StepResult RunStep(Step step);
   StepResult RunStepUntilReady(Step step);
   template <typename T>
