@@ -20,44 +20,99 @@ std::vector<Frame> LineFramer::Feed(std::string_view bytes) {
         lf == std::string_view::npos ? bytes : bytes.substr(0, lf);
     bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
 
-    if (discarding_) {
-      if (lf != std::string_view::npos) discarding_ = false;
+    for (std::size_t i = 0; i < chunk.size() && !discarding_; ++i) {
+      Append(chunk[i], frames);
+    }
+    if (lf == std::string_view::npos) continue;
+    if (discarding_) {  // the too-long line was reported when it grew over
+      discarding_ = false;
       continue;
     }
-    pending_.append(chunk);
-
-    if (lf != std::string_view::npos) {
-      Frame frame;
-      frame.crlf = !pending_.empty() && pending_.back() == '\r';
-      if (frame.crlf) pending_.pop_back();
-      if (pending_.size() > max_line_) {
-        frame.kind = Frame::Kind::kTooLong;
-      } else {
-        frame.text = std::move(pending_);
-      }
-      pending_.clear();
-      frames.push_back(std::move(frame));
-      continue;
-    }
-
-    // No line end yet. A CR at the very end may still be the start of CR LF,
-    // so it does not count towards the line's length.
-    std::size_t content = pending_.size();
-    if (content > 0 && pending_.back() == '\r') --content;
-    if (content > max_line_) {
-      Frame frame;
-      frame.kind = Frame::Kind::kTooLong;
-      frames.push_back(std::move(frame));
-      pending_.clear();
-      pending_.shrink_to_fit();
-      discarding_ = true;
-    }
+    Frame frame;
+    frame.crlf = !pending_.empty() && pending_.back() == '\r';
+    if (frame.crlf) pending_.pop_back();
+    frame.text = std::move(pending_);
+    ClearPending();
+    frames.push_back(std::move(frame));
   }
   return frames;
 }
 
+void LineFramer::Append(char c, std::vector<Frame>& frames) {
+  if (shape_ == Shape::kComplete && c == '{') {
+    // Another message begins: the object before it is whole already. The
+    // white space between the two belongs to neither.
+    Frame frame;
+    frame.kind = Frame::Kind::kUnterminated;
+    frame.text = pending_.substr(0, object_end_);
+    ClearPending();
+    frames.push_back(std::move(frame));
+  }
+  pending_.push_back(c);
+  Follow(c);
+
+  // A CR at the very end may still be the start of CR LF, so it does not
+  // count towards the line's length.
+  std::size_t content = pending_.size();
+  if (pending_.back() == '\r') --content;
+  if (content > max_line_) {
+    Frame frame;
+    frame.kind = Frame::Kind::kTooLong;
+    frames.push_back(std::move(frame));
+    ClearPending();
+    pending_.shrink_to_fit();
+    discarding_ = true;
+  }
+}
+
+// The same judgement as IsCompleteJsonObject, one byte at a time.
+void LineFramer::Follow(char c) {
+  switch (shape_) {
+    case Shape::kBlank:
+      if (c == '{') {
+        shape_ = Shape::kObject;
+        depth_ = 1;
+      } else if (!IsJsonSpace(c)) {
+        shape_ = Shape::kOther;
+      }
+      return;
+    case Shape::kObject:
+      if (in_string_) {
+        if (escaped_) {
+          escaped_ = false;
+        } else if (c == '\\') {
+          escaped_ = true;
+        } else if (c == '"') {
+          in_string_ = false;
+        }
+      } else if (c == '"') {
+        in_string_ = true;
+      } else if (c == '{' || c == '[') {
+        ++depth_;
+      } else if ((c == '}' || c == ']') && --depth_ == 0) {
+        shape_ = c == '}' ? Shape::kComplete : Shape::kOther;
+        object_end_ = pending_.size();
+      }
+      return;
+    case Shape::kComplete:
+      if (!IsJsonSpace(c)) shape_ = Shape::kOther;
+      return;
+    case Shape::kOther:
+      return;
+  }
+}
+
+void LineFramer::ClearPending() {
+  pending_.clear();
+  shape_ = Shape::kBlank;
+  depth_ = 0;
+  in_string_ = false;
+  escaped_ = false;
+  object_end_ = 0;
+}
+
 bool LineFramer::PendingIsCompleteObject() const {
-  return !discarding_ && IsCompleteJsonObject(pending_);
+  return !discarding_ && shape_ == Shape::kComplete;
 }
 
 std::optional<Frame> LineFramer::TakeUnterminated() {
@@ -65,7 +120,7 @@ std::optional<Frame> LineFramer::TakeUnterminated() {
   Frame frame;
   frame.kind = Frame::Kind::kUnterminated;
   frame.text = std::move(pending_);
-  pending_.clear();
+  ClearPending();
   return frame;
 }
 

@@ -2,9 +2,13 @@
 // stream into messages, reading a request envelope, and writing replies.
 //
 // Incoming: each message is one JSON object text ending with LF; a CR before
-// the LF is part of the line end. Outgoing: each reply is two prefix bytes (the
-// length of the JSON text, 16-bit big-endian, modulo 65536) followed by the
-// compact UTF-8 JSON text, with no line end.
+// the LF is part of the line end. An object that is complete when another
+// object begins is a message of its own, line end or not: a client that sends
+// a request without line end (the tool's raw console) and then its CR LF
+// heartbeat must get the request answered, not both taken as one bad line.
+// Outgoing: each reply is two prefix bytes (the length of the JSON text,
+// 16-bit big-endian, modulo 65536) followed by the compact UTF-8 JSON text,
+// with no line end.
 #pragma once
 
 #include <json/json.h>
@@ -44,7 +48,9 @@ struct Frame {
 
 // Splits a byte stream into messages. Keeps at most `max_line` bytes of an
 // unfinished line: a longer line is reported once as kTooLong and the rest of
-// it, up to its LF, is skipped.
+// it, up to its LF, is skipped. The waiting bytes are followed as JSON
+// structure as they come, so telling where an object ends costs nothing
+// more per byte however the line is split into reads.
 class LineFramer {
  public:
   explicit LineFramer(std::size_t max_line = kMaxLineBytes)
@@ -63,9 +69,28 @@ class LineFramer {
   std::size_t pending_size() const { return pending_.size(); }
 
  private:
+  // What the waiting bytes form so far.
+  enum class Shape {
+    kBlank,     // white space only
+    kObject,    // inside an object that has not closed yet
+    kComplete,  // one closed object, white space after it
+    kOther,     // anything else: it waits for its LF
+  };
+
+  // Adds one byte (never LF) to the waiting line; an object that it shows to
+  // be finished goes to `frames` first.
+  void Append(char c, std::vector<Frame>& frames);
+  void Follow(char c);
+  void ClearPending();
+
   std::string pending_;
   bool discarding_ = false;
   std::size_t max_line_;
+  Shape shape_ = Shape::kBlank;
+  int depth_ = 0;
+  bool in_string_ = false;
+  bool escaped_ = false;
+  std::size_t object_end_ = 0;  // with kComplete: just past the closing brace
 };
 
 // True when `text` (after optional white space) is one JSON object whose

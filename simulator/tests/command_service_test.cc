@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -192,6 +194,40 @@ TEST_F(CommandServiceTest, ObjectWithoutLineEndIsAnsweredWhenTaken) {
   EXPECT_EQ(ReplyOf(plans[0])["seq"], 9);
   EXPECT_EQ(service_->counters().unterminated, 1u);
   EXPECT_TRUE(session_->TakeUnterminated().empty());
+}
+
+// What reached the recorder when the raw console sent a request within the
+// quiet time before the library's heartbeat: the request without line end,
+// then the heartbeat, in two reads or, when the bridge gathered them, in one.
+TEST_F(CommandServiceTest, RequestWithoutLineEndIsAnsweredWhenTheHeartbeatFollows) {
+  const std::string request =
+      "{\"method\":\"GetIDCode\",\"seq\":1,\"request\":true,\"data\":{}}";
+  const std::vector<std::vector<std::string>> deliveries = {
+      {request, kHeartbeat},
+      {request + kHeartbeat},
+  };
+  for (const auto& reads : deliveries) {
+    SCOPED_TRACE(reads.size());
+    StartService();
+    std::vector<ReplyPlan> plans;
+    for (const std::string& read : reads) {
+      for (ReplyPlan& plan : session_->Feed(read)) plans.push_back(std::move(plan));
+    }
+    ASSERT_EQ(plans.size(), 1u);
+    const Json::Value reply = ReplyOf(plans[0]);
+    EXPECT_EQ(reply["errCode"], 200) << reply.toStyledString();
+    EXPECT_EQ(reply["method"], "GetIDCode");
+    EXPECT_EQ(reply["seq"], 1);
+    EXPECT_EQ(reply["data"]["IDCode"], "ZFY-SIM-0001");
+    EXPECT_FALSE(session_->WaitingUnterminated());
+    EXPECT_TRUE(session_->TakeUnterminated().empty());
+
+    const Counters c = service_->counters();
+    EXPECT_EQ(c.heartbeats, 1u);
+    EXPECT_EQ(c.malformed_heartbeats, 0u);
+    EXPECT_EQ(c.requests, 1u);
+    EXPECT_EQ(c.unterminated, 1u);
+  }
 }
 
 TEST_F(CommandServiceTest, FailedStateWriteIsReportedAndChangesNothing) {

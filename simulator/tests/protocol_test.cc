@@ -24,7 +24,7 @@ struct FramingCase {
 
 class FramingTest : public ::testing::TestWithParam<FramingCase> {};
 
-TEST_P(FramingTest, SplitsByLineEnd) {
+TEST_P(FramingTest, SplitsIntoMessages) {
   const FramingCase& c = GetParam();
   LineFramer framer;
   std::vector<Frame> frames;
@@ -58,7 +58,35 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"EmptyLine", {"\n"}, {{Kind::kLine, "", false}}},
         FramingCase{"ZeroByteKept",
                     {std::string("a\0b\n", 4)},
-                    {{Kind::kLine, std::string("a\0b", 3), false}}}),
+                    {{Kind::kLine, std::string("a\0b", 3), false}}},
+        // The raw console's request has no line end; the library's
+        // heartbeat may follow it before the quiet time is over, in the
+        // next read or in the same one.
+        FramingCase{"UnterminatedRequestThenHeartbeatInTwoReads",
+                    {"{\"method\":\"GetIDCode\",\"seq\":1,\"request\":true,\"data\":{}}",
+                     "{\"method\":\"heartbeat\"}\r\n"},
+                    {{Kind::kUnterminated,
+                      "{\"method\":\"GetIDCode\",\"seq\":1,\"request\":true,\"data\":{}}", false},
+                     {Kind::kLine, "{\"method\":\"heartbeat\"}", true}}},
+        FramingCase{"UnterminatedRequestThenHeartbeatInOneRead",
+                    {"{\"method\":\"GetIDCode\",\"seq\":1}{\"method\":\"heartbeat\"}\r\n"},
+                    {{Kind::kUnterminated, "{\"method\":\"GetIDCode\",\"seq\":1}", false},
+                     {Kind::kLine, "{\"method\":\"heartbeat\"}", true}}},
+        FramingCase{"WhiteSpaceBetweenObjectsBelongsToNeither",
+                    {"{\"a\":1}", " \r", "\t{", "\"b\":2}\r\n"},
+                    {{Kind::kUnterminated, "{\"a\":1}", false},
+                     {Kind::kLine, "{\"b\":2}", true}}},
+        FramingCase{"ObjectsBackToBackTheLastWaits",
+                    {"{\"a\":{\"x\":[{}]}}{\"b\":2}{\"c\":3}"},
+                    {{Kind::kUnterminated, "{\"a\":{\"x\":[{}]}}", false},
+                     {Kind::kUnterminated, "{\"b\":2}", false}}},
+        FramingCase{"BracesInsideStringsEndNothing",
+                    {"{\"a\":\"}{\\\"}{\"}\n"},
+                    {{Kind::kLine, "{\"a\":\"}{\\\"}{\"}", false}}},
+        FramingCase{"TextAfterObjectKeepsTheLineWhole",
+                    {"{\"a\":1}x{\"b\":2}\n", "[1]{\"c\":3}\n"},
+                    {{Kind::kLine, "{\"a\":1}x{\"b\":2}", false},
+                     {Kind::kLine, "[1]{\"c\":3}", false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With a limit of 8 bytes per line.
@@ -83,6 +111,25 @@ TEST_F(LongLineTest, OverLimitInOneReadIsReportedOnce) {
   EXPECT_EQ(frames[1].text, "ok");
 }
 
+TEST_F(LongLineTest, ObjectsSplitApartCountTowardsTheLimitEachOnItsOwn) {
+  auto frames = framer_.Feed("{\"a\":1}{\"b\":2}\r\n");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].kind, Kind::kUnterminated);
+  EXPECT_EQ(frames[0].text, "{\"a\":1}");
+  EXPECT_EQ(frames[1].kind, Kind::kLine);
+  EXPECT_EQ(frames[1].text, "{\"b\":2}");
+}
+
+TEST_F(LongLineTest, NoObjectIsSplitOffTheSkippedRestOfALongLine) {
+  auto frames = framer_.Feed("123456789{\"a\":1}{\"b\":2}");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].kind, Kind::kTooLong);
+  EXPECT_FALSE(framer_.PendingIsCompleteObject());
+  frames = framer_.Feed("{}\n{}");
+  EXPECT_TRUE(frames.empty());
+  EXPECT_TRUE(framer_.PendingIsCompleteObject());
+}
+
 TEST_F(LongLineTest, OverLimitIsReportedAtOnceAndTheRestSkippedUpToLf) {
   auto frames = framer_.Feed("123456789");
   ASSERT_EQ(frames.size(), 1u);
@@ -105,6 +152,19 @@ class CompleteObjectTest : public ::testing::TestWithParam<ObjectCase> {};
 
 TEST_P(CompleteObjectTest, Judges) {
   EXPECT_EQ(IsCompleteJsonObject(GetParam().text), GetParam().complete)
+      << GetParam().text;
+}
+
+// The framer follows the waiting bytes as they come; fed one byte at a time
+// it must judge them as the whole text is judged (unless it split an object
+// off, which "{} {}" makes it do).
+TEST_P(CompleteObjectTest, FramerJudgesTheSameByteByByte) {
+  LineFramer framer;
+  std::size_t frames = 0;
+  for (char c : std::string(GetParam().text)) {
+    frames += framer.Feed(std::string_view(&c, 1)).size();
+  }
+  EXPECT_EQ(framer.PendingIsCompleteObject() && frames == 0, GetParam().complete)
       << GetParam().text;
 }
 
