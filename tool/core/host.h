@@ -21,6 +21,7 @@
 //       system-menu command                -> OnSysCommand(nID, lParam);
 //                                             false: do the default handling
 //       dialog destroyed                   -> OnDestroy(), once
+//       the timer of SetTimer fell due     -> OnTimer()
 //     OnEditChange must run for every change of the text, whatever made it:
 //     typing, pasting, deleting and SetItemText below (Win32 EN_CHANGE; Qt
 //     QLineEdit::textChanged, not textEdited). It may run nested, from inside
@@ -60,7 +61,8 @@ enum class RunOutcome {
 struct ProgramRun {
   RunOutcome outcome = RunOutcome::kNotStarted;
   int exitCode = -1;
-  std::string output;  // its standard output, as far as it came
+  std::string output;       // its standard output, as far as it came
+  std::string errorOutput;  // its standard error, as far as it came: adb names its failures there
 };
 
 // One entry of the open-file dialog's type list.
@@ -93,7 +95,10 @@ class DialogHost {
   // Shows or hides a control.
   virtual void ShowItem(int id, bool shown) = 0;
   // Shows the extra panel (as its toggle IDC_MORE would), if it is hidden.
+  // Like the toggle, it keeps the whole dialog on the screen it is on.
   virtual void ShowPanel() = 0;
+  // The tooltip of a control ("" for none).
+  virtual void SetItemToolTip(int id, const std::string& text) = 0;
   // Appends an item to a drop-down list.
   virtual void AddComboItem(int id, const std::string& text) = 0;
   // Removes every item of a drop-down list; none is selected then.
@@ -131,7 +136,8 @@ class DialogHost {
   // --- Programs, time and the user's data ----------------------------------
   // Runs program (a full path) with these arguments, each passed as it is
   // (no shell, no splitting), without a window, and waits for its end for at
-  // most timeoutMs. Its standard output is captured; standard error is not.
+  // most timeoutMs. Its standard output and standard error are captured
+  // apart; its standard input is empty.
   virtual ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 int timeoutMs) = 0;
   // The text converted from the ANSI code page to UTF-8 (unchanged where
@@ -139,6 +145,15 @@ class DialogHost {
   virtual std::string AnsiToUtf8(const std::string& text) = 0;
   // Milliseconds of a clock that never goes back, from any origin.
   virtual long long MonotonicMilliseconds() = 0;
+  // The computer's clock: seconds since 1970-01-01 00:00 UTC.
+  virtual long long UtcSeconds() = 0;
+  // From now on calls OnTimer() on the user-interface thread every periodMs
+  // milliseconds, replacing any earlier period; 0 stops it. A tick that
+  // falls due while an earlier one still runs is dropped, never queued. The
+  // core ignores a tick that arrives while one of its own calls is under way
+  // (a modal box runs its own event loop), so the host need not hold ticks
+  // back.
+  virtual void SetTimer(int periodMs) = 0;
   // The folder of Dorvane's own files in the user's data folder (Linux:
   // $XDG_DATA_HOME/Dorvane, Windows: %LOCALAPPDATA%\Dorvane), not
   // necessarily existing yet; "" when there is none.

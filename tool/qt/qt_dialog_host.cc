@@ -1,16 +1,21 @@
 #include "qt/qt_dialog_host.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "core/control_ids.h"
 #include "profile/user_profile.h"
@@ -36,6 +42,32 @@ constexpr int kCancelId = 2;
 // A drop-down list shows only its selection field, as high as a
 // single-line edit box; its template height is that of the open list.
 constexpr int kSelectionFieldHeight = 14;
+// A program ended by a signal reports 128 plus the signal's number as its
+// exit code, as the shell does; never 0.
+constexpr int kSignalExitBase = 128;
+
+// The screen that holds the largest part of frame, as Windows picks the
+// monitor of a window; fallback when it lies on none.
+QScreen* ScreenHolding(const QRect& frame, QScreen* fallback) {
+  QScreen* best = nullptr;
+  long long bestArea = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->geometry().intersected(frame);
+    const long long area = common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
+  }
+  return best != nullptr ? best : fallback;
+}
+
+// A tooltip's text as the user is to read it: Qt draws a tooltip that looks
+// like markup as rich text, the core's texts are plain.
+QString PlainToolTip(const QString& text) {
+  if (text.isEmpty() || !Qt::mightBeRichText(text)) return text;
+  return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);  // unwrapped, as a plain tooltip
+}
 
 }  // namespace
 
@@ -51,10 +83,14 @@ QtDialogHost::QtDialogHost(const LibraryApi& library, std::string programPath, Q
   CreateControls();
   // The template's size is the client area; resizing moves no control.
   resize(DluToPixels(units_, kDialogWidth, kDialogHeight));
+  // The core's timer: periods missed while the user-interface thread
+  // blocks make one tick afterwards, not one each (QTimer skips them).
+  connect(&timer_, &QTimer::timeout, this, &QtDialogHost::Tick);
   core_ = std::make_unique<CDorvaneDlg>(*this, library);
 }
 
 QtDialogHost::~QtDialogHost() {
+  timer_.stop();  // no tick reaches a destroyed dialog
   core_->OnDestroy();
   // The controls go after this; nothing they signal then reaches the core.
   core_.reset();
@@ -178,7 +214,45 @@ void QtDialogHost::TogglePanel() {
       entry.widget->setVisible(panelShown_);
     }
   }
-  resize(DluToPixelsX(units_, panelShown_ ? kExpandedDialogWidth : kDialogWidth), height());
+  ResizeOnScreen(QSize(DluToPixelsX(units_, panelShown_ ? kExpandedDialogWidth : kDialogWidth), height()));
+}
+
+void QtDialogHost::ResizeOnScreen(QSize clientSize) {
+  // The frame's margins, taken before the resize; their size does not change.
+  const QRect oldClient = geometry();
+  const QRect oldFrame = frameGeometry();
+  resize(clientSize);
+  // A dialog not shown yet and never placed is placed by QDialog when it is
+  // shown: centred, and within the available area of its screen.
+  if (!isVisible() && !testAttribute(Qt::WA_Moved)) return;
+  const QMargins frameMargins(oldClient.left() - oldFrame.left(), oldClient.top() - oldFrame.top(),
+                              oldFrame.right() - oldClient.right(), oldFrame.bottom() - oldClient.bottom());
+  QScreen* screen = ScreenHolding(oldFrame, this->screen());
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const QSize frameSize = clientSize.grownBy(frameMargins);
+  // Left as far as the right edge needs, up as far as the bottom needs; the
+  // left and top edges win where the screen is too small for the dialog.
+  QPoint topLeft = oldFrame.topLeft();
+  if (topLeft.x() + frameSize.width() > available.x() + available.width()) {
+    topLeft.setX(std::max(available.x(), available.x() + available.width() - frameSize.width()));
+  }
+  if (topLeft.y() + frameSize.height() > available.y() + available.height()) {
+    topLeft.setY(std::max(available.y(), available.y() + available.height() - frameSize.height()));
+  }
+  if (topLeft != oldFrame.topLeft()) move(topLeft);  // a window's position is its frame's
+}
+
+void QtDialogHost::Tick() {
+  // A tick while an earlier one still runs (in a modal box's event loop) is
+  // dropped, not run nested.
+  if (!core_ || ticking_) return;
+  ticking_ = true;
+  {
+    QuietWork quiet;
+    core_->OnTimer();
+  }
+  ticking_ = false;
 }
 
 const QtDialogHost::Entry* QtDialogHost::Find(int id) const {
@@ -294,6 +368,10 @@ void QtDialogHost::ShowPanel() {
   if (!panelShown_) TogglePanel();
 }
 
+void QtDialogHost::SetItemToolTip(int id, const std::string& text) {
+  if (QWidget* widget = Control(id)) widget->setToolTip(PlainToolTip(FromAnsi(text)));
+}
+
 void QtDialogHost::ClearCombo(int id) {
   if (auto* combo = qobject_cast<QComboBox*>(Control(id))) combo->clear();
 }
@@ -301,6 +379,8 @@ void QtDialogHost::ClearCombo(int id) {
 ProgramRun QtDialogHost::RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                                     int timeoutMs) {
   WaitCursor waiting;
+  // The limit counts from here, the start included.
+  const QDeadlineTimer deadline(timeoutMs);
   QProcess process;
   QStringList list;
   for (const std::string& argument : arguments) list << FromAnsi(argument);
@@ -308,16 +388,24 @@ ProgramRun QtDialogHost::RunProgram(const std::string& program, const std::vecto
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(FromAnsi(program), list);
   ProgramRun run;
-  if (!process.waitForStarted(timeoutMs)) return run;
-  if (!process.waitForFinished(timeoutMs)) {
+  if (!process.waitForStarted(static_cast<int>(deadline.remainingTime()))) return run;
+  // False when the limit passed, but also when the program ended in a way
+  // Qt counts as an error: only one still running has timed out.
+  if (!process.waitForFinished(static_cast<int>(deadline.remainingTime())) && process.state() != QProcess::NotRunning) {
     process.kill();
     process.waitForFinished(timeoutMs);
     run.outcome = RunOutcome::kTimedOut;
-  } else {
-    run.outcome = process.exitStatus() == QProcess::NormalExit ? RunOutcome::kExited : RunOutcome::kTimedOut;
+  } else if (process.exitStatus() == QProcess::NormalExit) {
+    run.outcome = RunOutcome::kExited;
     run.exitCode = process.exitCode();
+  } else {
+    // Ended by a signal (it crashed, or someone killed it): it did end, with
+    // a failing exit code, as a crashed program's is on Windows.
+    run.outcome = RunOutcome::kExited;
+    run.exitCode = kSignalExitBase + std::max(process.exitCode(), 1);
   }
   run.output = process.readAllStandardOutput().toStdString();
+  run.errorOutput = process.readAllStandardError().toStdString();
   DropQueuedInput();
   return run;
 }
@@ -329,6 +417,16 @@ std::string QtDialogHost::AnsiToUtf8(const std::string& text) {
 long long QtDialogHost::MonotonicMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+long long QtDialogHost::UtcSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+
+void QtDialogHost::SetTimer(int periodMs) {
+  if (periodMs <= 0) {
+    timer_.stop();
+  } else {
+    timer_.start(periodMs);  // restarts with the new period
+  }
 }
 
 std::string QtDialogHost::UserDataDirectory() {

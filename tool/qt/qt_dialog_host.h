@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 #include <map>
 #include <set>
 #include <memory>
@@ -45,6 +46,8 @@ class QtDialogHost : public QDialog, public DialogHost {
   QWidget* Control(int id) const;
   const DialogBaseUnits& BaseUnits() const { return units_; }
   bool PanelShown() const { return panelShown_; }
+  // The core's timer (SetTimer): running or not, and its period.
+  const QTimer& CoreTimer() const { return timer_; }
   // The system-menu items the core added, as a menu offered on the
   // dialog's context menu; choosing one sends its command to the core.
   // The caller owns the menu.
@@ -61,6 +64,7 @@ class QtDialogHost : public QDialog, public DialogHost {
   void EnableItem(int id, bool enabled) override;
   void ShowItem(int id, bool shown) override;
   void ShowPanel() override;
+  void SetItemToolTip(int id, const std::string& text) override;
   void AddComboItem(int id, const std::string& text) override;
   void ClearCombo(int id) override;
   void SetComboSelection(int id, int index) override;
@@ -75,6 +79,8 @@ class QtDialogHost : public QDialog, public DialogHost {
                         int timeoutMs) override;
   std::string AnsiToUtf8(const std::string& text) override;
   long long MonotonicMilliseconds() override;
+  long long UtcSeconds() override;
+  void SetTimer(int periodMs) override;
   std::string UserDataDirectory() override;
   std::string ProgramPath() override { return programPath_; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -103,6 +109,11 @@ class QtDialogHost : public QDialog, public DialogHost {
   void ConnectEvents(int id, QWidget* widget);
   void Clicked(int id);
   void TogglePanel();
+  // Resizes the window to this client size, moving it left and up as far as
+  // needed to keep its frame within the available area of its screen.
+  void ResizeOnScreen(QSize clientSize);
+  // The core's timer fell due.
+  void Tick();
   const Entry* Find(int id) const;
 
   const std::string programPath_;
@@ -111,6 +122,8 @@ class QtDialogHost : public QDialog, public DialogHost {
   std::vector<std::pair<unsigned, QString>> systemMenuItems_;
   bool panelShown_ = false;
   std::set<int> hiddenByCore_;  // controls the core hid: the panel's toggle leaves them hidden
+  QTimer timer_;                // the core's, started by SetTimer
+  bool ticking_ = false;        // OnTimer() runs (a modal box of it runs its own event loop)
   std::unique_ptr<CDorvaneDlg> core_;
 };
 

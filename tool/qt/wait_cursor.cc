@@ -6,8 +6,20 @@
 
 namespace dorvane::qt {
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+namespace {
+int g_quietWork = 0;  // the QuietWork scopes under way (the user-interface thread's)
+}  // namespace
+
+WaitCursor::WaitCursor() : shown_(!QuietWork::UnderWay()) {
+  if (shown_) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+WaitCursor::~WaitCursor() {
+  if (shown_) QApplication::restoreOverrideCursor();
+}
+
+QuietWork::QuietWork() { ++g_quietWork; }
+QuietWork::~QuietWork() { --g_quietWork; }
+bool QuietWork::UnderWay() { return g_quietWork > 0; }
 
 namespace {
 
@@ -66,7 +78,7 @@ void Wrap(LibraryApi& table) {
 // queue; delivered afterwards, they would run commands the user saw no
 // button for (a second read, an unintended clock sync).
 void DropQueuedInput() {
-  if (QCoreApplication::instance() == nullptr) return;
+  if (QCoreApplication::instance() == nullptr || QuietWork::UnderWay()) return;
   InputSwallower swallower;
   QCoreApplication::instance()->installEventFilter(&swallower);
   QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
@@ -89,7 +101,6 @@ LibraryApi WithWaitCursor(const LibraryApi& library) {
   Wrap<&LibraryApi::ReadDeviceBatteryDumpEnergy>(table);
   Wrap<&LibraryApi::VELKOR_API_SendMsg>(table);
   Wrap<&LibraryApi::VELKOR_API_RecvMsg>(table);
-  Wrap<&LibraryApi::VELKOR_API_CMD>(table);
   return table;
 }
 

@@ -54,6 +54,12 @@ INT_PTR CALLBACK DorvaneWindow::DialogProc(HWND dialog, UINT message, WPARAM wPa
     case WM_QUERYDRAGICON:
       // One of the messages whose answer is the procedure's return value.
       return reinterpret_cast<INT_PTR>(window->bigIcon_);
+    case WM_TIMER:
+      // The host's SetTimer: the core's tick, without the wait cursor (it
+      // comes unasked, while the user works).
+      if (wParam != Win32DialogHost::kCoreTimerId) return FALSE;
+      if (!window->destroyed_) window->core_.OnTimer();
+      return TRUE;
     case WM_SETCURSOR:
       if (!window->cursor_.Showing()) return FALSE;
       window->cursor_.Apply();
@@ -193,6 +199,7 @@ void DorvaneWindow::OnPaintMinimised() {
 void DorvaneWindow::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  host_.SetTimer(0);
   core_.OnDestroy();
 }
 

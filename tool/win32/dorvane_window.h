@@ -2,7 +2,7 @@
 // from the layout (core/dialog_layout.h), the Win32 host and the dialog core
 // behind it. The window owns what the core leaves to the host: the extra
 // panel and its toggle IDC_MORE, the icons and the minimised painting, the
-// wait cursor, and the toolkit's OK and Cancel.
+// wait cursor, the toolkit's OK and Cancel, and the timer's WM_TIMER.
 #ifndef DORVANE_WIN32_DORVANE_WINDOW_H_
 #define DORVANE_WIN32_DORVANE_WINDOW_H_
 
@@ -41,6 +41,8 @@ class DorvaneWindow {
   bool PanelShown() const { return panelShown_; }
   const WaitCursor& Cursor() const { return cursor_; }
   HICON BigIcon() const { return bigIcon_; }
+  // The host the core acts through.
+  Win32DialogHost& Host() { return host_; }
 
  private:
   DorvaneWindow(HWND dialog, const LibraryApi& library);

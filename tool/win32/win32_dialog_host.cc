@@ -1,12 +1,15 @@
 #include "win32/win32_dialog_host.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
-#include "text/command_line.h"
+#include "core/argument_quote.h"
 #include "core/control_ids.h"
 #include "core/dialog_layout.h"
 
@@ -22,7 +25,99 @@ constexpr DWORD kFileNameRoom = 32768;
 
 std::string UpToZero(const std::string& text) { return text.substr(0, text.find('\0')); }
 
+// How long RunProgram waits for a program it ended at the limit to be gone.
+constexpr DWORD kTerminationWaitMs = 5000;
+// How long RunProgram waits for the program's end between two looks at its
+// pipes when neither had anything to read.
+constexpr DWORD kPollMs = 10;
+// The widest a tooltip's line grows, in dialog units, before it wraps; it
+// also makes a line break in a tooltip's text start a new line.
+constexpr LONG kToolTipWidthUnits = 240;
+
+// Owns one kernel handle (a pipe's end, a process, a thread, a file) and
+// closes it when it goes.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  ~UniqueHandle() { Close(); }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+
+  HANDLE Get() const { return handle_; }
+  // Neither nullptr nor INVALID_HANDLE_VALUE (what CreateFile fails with).
+  bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (Valid()) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// A pipe for one output of a program: the program's end (write) is
+// inheritable, ours (read) is not.
+struct OutputPipe {
+  UniqueHandle read;
+  UniqueHandle write;
+};
+
+bool CreateOutputPipe(OutputPipe& pipe) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
+  pipe.read = UniqueHandle(readEnd);
+  pipe.write = UniqueHandle(writeEnd);
+  return SetHandleInformation(pipe.read.Get(), HANDLE_FLAG_INHERIT, 0) != FALSE;
+}
+
+// Appends what waits in a pipe to text, without waiting for more. Returns
+// whether it read anything; open turns false when the pipe has ended (every
+// writer gone) or fails.
+bool ReadWaiting(HANDLE pipe, bool& open, std::string& text) {
+  bool readSome = false;
+  while (open) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+      open = false;
+      break;
+    }
+    if (available == 0) break;
+    char buffer[4096];
+    DWORD got = 0;
+    const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(sizeof buffer));
+    if (!ReadFile(pipe, buffer, wanted, &got, nullptr) || got == 0) {
+      open = false;
+      break;
+    }
+    text.append(buffer, got);
+    readSome = true;
+  }
+  return readSome;
+}
+
 }  // namespace
+
+long long UnixSecondsFromFileTime(const FILETIME& time) {
+  // FILETIME counts 100-nanosecond intervals since 1601-01-01 UTC.
+  constexpr long long kIntervalsPerSecond = 10000000;
+  constexpr long long kSecondsFrom1601To1970 = 11644473600;
+  const unsigned long long intervals =
+      (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  // Whole seconds since 1601 fit a long long; then the shift to 1970, so a
+  // time before 1970 rounds down too.
+  return static_cast<long long>(intervals / kIntervalsPerSecond) - kSecondsFrom1601To1970;
+}
 
 CodePage CodePageFor(unsigned codePage, unsigned maxCharSize) {
   if (codePage == CP_UTF8) return CodePage::kUtf8;
@@ -205,63 +300,113 @@ void Win32DialogHost::ShowPanel() {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog_, IDC_MORE)));
 }
 
+void Win32DialogHost::SetItemToolTip(int id, const std::string& text) {
+  const std::string tip = UpToZero(text);
+  const HWND item = GetDlgItem(dialog_, id);
+  TTTOOLINFOA tool{};
+  // The size that common controls 5 and 6 both take.
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
+  tool.hwnd = dialog_;
+  const auto known = toolTipItems_.find(id);
+  if (known != toolTipItems_.end() && (tip.empty() || known->second != item)) {
+    tool.uId = reinterpret_cast<UINT_PTR>(known->second);
+    SendMessageA(toolTip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    toolTipItems_.erase(known);
+  }
+  if (item == nullptr || tip.empty()) return;
+  if (toolTip_ == nullptr) {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_BAR_CLASSES;  // the tooltip class among them
+    InitCommonControlsEx(&controls);
+    // Owned by the dialog, which destroys it with itself; TTS_ALWAYSTIP:
+    // shown also while another window is active, TTS_NOPREFIX: an '&' is
+    // shown as it is.
+    toolTip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog_, nullptr,
+                               instance_, nullptr);
+    if (toolTip_ == nullptr) return;
+    RECT width{0, 0, kToolTipWidthUnits, 0};
+    MapDialogRect(dialog_, &width);
+    SendMessageA(toolTip_, TTM_SETMAXTIPWIDTH, 0, width.right);
+  }
+  tool.uId = reinterpret_cast<UINT_PTR>(item);
+  // The control copies the text.
+  tool.lpszText = const_cast<char*>(tip.c_str());
+  if (toolTipItems_.count(id) != 0) {
+    SendMessageA(toolTip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+  } else if (SendMessageA(toolTip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool))) {
+    toolTipItems_[id] = item;
+  }
+}
+
 void Win32DialogHost::ClearCombo(int id) { SendDlgItemMessageA(dialog_, id, CB_RESETCONTENT, 0, 0); }
 
 ProgramRun Win32DialogHost::RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                                        int timeoutMs) {
   ProgramRun run;
+  // Standard output and standard error each on a pipe of ours, standard
+  // input on the null device: the program reads an empty input.
+  OutputPipe output;
+  OutputPipe error;
+  if (!CreateOutputPipe(output) || !CreateOutputPipe(error)) return run;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  UniqueHandle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = nullptr;
+  startup.hStdInput = input.Valid() ? input.Get() : nullptr;
+  startup.hStdOutput = output.write.Get();
+  startup.hStdError = error.write.Get();
   std::vector<std::string> all{program};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  std::string commandLine = velkor::JoinCommandLine(all);
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  if (!started) {
-    CloseHandle(readEnd);
-    return run;
-  }
-  CloseHandle(process.hThread);
-  // Reads as output comes, so a full pipe never stalls the program, until
-  // it has ended and the pipe is drained, or the limit passes.
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  // Quoted in the ANSI code page: a trail byte 0x5C of a code page 936 name
+  // is no backslash once Windows has widened the line.
+  std::string commandLine = JoinArguments(all, TextCodePage());
+  PROCESS_INFORMATION started{};
+  const BOOL created = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &startup, &started);
+  // The program has its own copies now: a pipe ends when the program (and
+  // whatever inherited its ends) has gone.
+  output.write.Close();
+  error.write.Close();
+  input.Close();
+  if (!created) return run;
+  const UniqueHandle process(started.hProcess);
+  const UniqueHandle thread(started.hThread);
+
+  // Reads both pipes as output comes, so that neither fills and stalls the
+  // program, until it has ended and the pipes are drained, or the limit
+  // passes. A program that has ended is not waited for further: what it
+  // started (adb's server) may hold the pipes open for long.
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
+  bool outputOpen = true;
+  bool errorOpen = true;
   bool ended = false;
   for (;;) {
-    DWORD available = 0;
-    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-      char buffer[4096];
-      DWORD got = 0;
-      if (!ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
-      run.output.append(buffer, got);
-    }
+    const bool readOutput = ReadWaiting(output.read.Get(), outputOpen, run.output);
+    const bool readError = ReadWaiting(error.read.Get(), errorOpen, run.errorOutput);
     if (ended) break;
-    ended = WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0;
+    // Something came: look again at once, else wait a little for the end.
+    ended = WaitForSingleObject(process.Get(), readOutput || readError ? 0 : kPollMs) == WAIT_OBJECT_0;
     if (!ended && GetTickCount64() >= deadline) break;
   }
   if (ended) {
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+    GetExitCodeProcess(process.Get(), &exitCode);
     run.outcome = RunOutcome::kExited;
     run.exitCode = static_cast<int>(exitCode);
   } else {
-    TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutMs));
+    TerminateProcess(process.Get(), 1);
+    WaitForSingleObject(process.Get(), kTerminationWaitMs);
+    // What it wrote before its end.
+    ReadWaiting(output.read.Get(), outputOpen, run.output);
+    ReadWaiting(error.read.Get(), errorOpen, run.errorOutput);
     run.outcome = RunOutcome::kTimedOut;
   }
-  CloseHandle(process.hProcess);
-  CloseHandle(readEnd);
   return run;
 }
 
@@ -277,6 +422,23 @@ std::string Win32DialogHost::AnsiToUtf8(const std::string& text) {
 }
 
 long long Win32DialogHost::MonotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }
+
+long long Win32DialogHost::UtcSeconds() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return UnixSecondsFromFileTime(now);
+}
+
+void Win32DialogHost::SetTimer(int periodMs) {
+  if (periodMs <= 0) {
+    KillTimer(dialog_, kCoreTimerId);
+    return;
+  }
+  // The same id again replaces the period. WM_TIMER is made only when the
+  // queue is otherwise empty and never stacks up: a tick due while an
+  // earlier one runs is one tick at most.
+  ::SetTimer(dialog_, kCoreTimerId, static_cast<UINT>(periodMs), nullptr);
+}
 
 std::string Win32DialogHost::UserDataDirectory() {
   char folder[MAX_PATH] = {};

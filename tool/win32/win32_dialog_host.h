@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +37,10 @@ std::string OpenFileFilterString(const std::vector<FileFilter>& filters);
 // rounding up.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 
+// A FILETIME (100-nanosecond intervals since 1601-01-01 UTC) as whole
+// seconds since 1970-01-01 00:00 UTC, rounded down.
+long long UnixSecondsFromFileTime(const FILETIME& time);
+
 class Win32DialogHost : public DialogHost {
  public:
   // dialog: the main dialog; its about box comes from the resources of
@@ -52,6 +57,7 @@ class Win32DialogHost : public DialogHost {
   void EnableItem(int id, bool enabled) override;
   void ShowItem(int id, bool shown) override;
   void ShowPanel() override;
+  void SetItemToolTip(int id, const std::string& text) override;
   void AddComboItem(int id, const std::string& text) override;
   void ClearCombo(int id) override;
   void SetComboSelection(int id, int index) override;
@@ -69,8 +75,19 @@ class Win32DialogHost : public DialogHost {
                         int timeoutMs) override;
   std::string AnsiToUtf8(const std::string& text) override;
   long long MonotonicMilliseconds() override;
+  long long UtcSeconds() override;
+  // A WM_TIMER of the dialog with kCoreTimerId; its window procedure calls
+  // the core's OnTimer().
+  void SetTimer(int periodMs) override;
   std::string UserDataDirectory() override;
   std::string ProgramPath() override;
+
+  // The id of the dialog's timer that SetTimer starts.
+  static constexpr UINT_PTR kCoreTimerId = 1;
+
+  // The tooltip control of SetItemToolTip, made with the first tooltip;
+  // nullptr until then.
+  HWND ToolTipWindow() const { return toolTip_; }
 
   // Whether the core hid this control: the panel's toggle leaves it hidden.
   bool HiddenByCore(int id) const { return hiddenByCore_.count(id) != 0; }
@@ -85,6 +102,9 @@ class Win32DialogHost : public DialogHost {
   WaitCursor* waitCursor_;
   CodePage codePage_;
   std::set<int> hiddenByCore_;
+  HWND toolTip_ = nullptr;
+  // The controls that have a tool in toolTip_, each with its window.
+  std::map<int, HWND> toolTipItems_;
 };
 
 }  // namespace dorvane::win32

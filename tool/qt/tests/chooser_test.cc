@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "host_fixture.h"
 #include "qt/wait_cursor.h"
@@ -73,6 +76,42 @@ TEST_F(ChooserTest, EnglishPicture) {
   LogIn();
   EXPECT_EQ(Text(IDC_CONNECTED), QStringLiteral("ZFY-A-0001"));
   Save(QStringLiteral("dorvane-offscreen-chooser-en.png"));
+}
+
+// The width the selection field of a drop-down list has for its text: the
+// edit field of the style, less the pixel either side that the style's
+// label drawing keeps free.
+int TextRoom(QComboBox* combo) {
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.editable = combo->isEditable();
+  option.frame = combo->hasFrame();
+  option.subControls = QStyle::SC_All;
+  option.currentText = combo->currentText();
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+  return field.adjusted(1, 0, -1, 0).width();
+}
+
+TEST_F(ChooserTest, TheLongestStateNameOfEitherLanguageShowsWhole) {
+  StartWithTwo(kLanguageChinese);
+  auto* combo = As<QComboBox>(IDC_RECORDER);
+  ASSERT_TRUE(combo->isVisible());
+  // The items as the core makes them: a serial, two spaces and the state
+  // name of Config.ini; "not authorized" and "未授权" are each language's
+  // longest.
+  const QString items[] = {QStringLiteral("emulator-5556  (not authorized)"),
+                           QStringLiteral("emulator-5556  (未授权)")};
+  dialog_->ClearCombo(IDC_RECORDER);
+  for (const QString& item : items) dialog_->AddComboItem(IDC_RECORDER, ToAnsi(item));
+  ASSERT_EQ(combo->count(), 2);
+  for (int i = 0; i < combo->count(); ++i) {
+    SCOPED_TRACE(items[i].toStdString());
+    dialog_->SetComboSelection(IDC_RECORDER, i);
+    EXPECT_EQ(combo->currentText(), items[i]);
+    const int width = QFontMetrics(combo->font()).horizontalAdvance(combo->currentText());
+    EXPECT_LE(width, TextRoom(combo));
+    Save(QStringLiteral("dorvane-offscreen-chooser-longest-%1.png").arg(i == 0 ? "en" : "zh"));
+  }
 }
 
 // A click that arrives while the login blocks (here posted from inside the

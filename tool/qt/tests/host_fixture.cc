@@ -21,13 +21,39 @@ void HostTest::StartWithConfig(const std::string& iniText) {
 
 void HostTest::StartWithoutConfig() { Create(); }
 
-void HostTest::StandInAdb(const std::vector<std::pair<std::string, std::string>>& recorders) {
+void HostTest::StandInAdb(const std::vector<StandInRecorder>& recorders) {
+  std::map<std::string, std::string> ids;
+  std::string shortLines;
+  std::string longLines;
+  for (const StandInRecorder& recorder : recorders) {
+    std::string id = recorder.transportId;
+    if (id.empty()) {
+      const auto kept = transportIds_.find(recorder.serial);
+      id = kept != transportIds_.end() ? kept->second : std::to_string(++lastTransportId_);
+    }
+    ids[recorder.serial] = id;
+    shortLines += recorder.serial + "\\t" + recorder.state + "\\n";
+    // As adb writes it: the serial padded to 22 columns, and the product
+    // words only for a recorder that is ready.
+    std::string serial = recorder.serial;
+    if (serial.size() < 22) serial.resize(22, ' ');
+    longLines += serial + " " + recorder.state;
+    if (recorder.state == "device") longLines += " product:zfy model:ZFY_Recorder device:zfy";
+    longLines += " transport_id:" + id + "\\n";
+  }
+  // A recorder that leaves the listing gets a new id when it comes back.
+  transportIds_ = std::move(ids);
+  const std::string script = "#!/bin/sh\n"
+                             "if [ \"$1\" = devices ] && [ \"$2\" = -l ]; then\n"
+                             "  printf 'List of devices attached\\n" + longLines + "\\n'\n"
+                             "else\n"
+                             "  printf 'List of devices attached\\n" + shortLines + "\\n'\n"
+                             "fi\n";
+  // Written beside it and renamed, so no run ever finds half a script.
   std::filesystem::create_directories(dir_.File("adb"));
-  std::string script = "#!/bin/sh\nprintf 'List of devices attached\\n";
-  for (const auto& [serial, state] : recorders) script += serial + "\\t" + state + "\\n";
-  script += "\\n'\n";
-  dorvane::testing::WriteFile(dir_.File("adb/adb"), script);
-  std::filesystem::permissions(dir_.File("adb/adb"), std::filesystem::perms::owner_all);
+  dorvane::testing::WriteFile(dir_.File("adb/adb.new"), script);
+  std::filesystem::permissions(dir_.File("adb/adb.new"), std::filesystem::perms::owner_all);
+  std::filesystem::rename(dir_.File("adb/adb.new"), dir_.File("adb/adb"));
   adbWritten_ = true;
 }
 

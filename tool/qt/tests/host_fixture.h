@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <memory>
 #include <optional>
@@ -30,6 +31,15 @@ namespace dorvane::qt::testing {
 using dorvane::testing::ConfigValues;
 using dorvane::testing::FakeLibrary;
 using dorvane::testing::TempDir;
+
+// One recorder of the stand-in adb's listing: its serial, adb's state word
+// and the transport id of the long listing ("" keeps the one it had while
+// it stayed listed, or gives it a new one, as adb does).
+struct StandInRecorder {
+  std::string serial;
+  std::string state;
+  std::string transportId = "";
+};
 
 struct SeenBox {
   QString className;
@@ -66,9 +76,11 @@ class HostTest : public ::testing::Test {
   void Forget();
 
   std::string ConfigPath() const { return dir_.File("Config.ini"); }
-  // A stand-in adb in the program folder's adb/ that lists these recorders
-  // (serial, state); Create puts one listing FAKE0001 unless a test did.
-  void StandInAdb(const std::vector<std::pair<std::string, std::string>>& recorders);
+  // A stand-in adb in the program folder's adb/ that lists these recorders:
+  // "devices -l" with their transport ids, any other command in the short
+  // form. Create puts one listing FAKE0001 unless a test did; a test calls
+  // it again to change what the next listing says.
+  void StandInAdb(const std::vector<StandInRecorder>& recorders);
 
   TempDir dir_;
   FakeLibrary lib_;
@@ -84,6 +96,8 @@ class HostTest : public ::testing::Test {
   void CreateWatcher();
   std::unique_ptr<ModalWatcher> watcher_;
   bool adbWritten_ = false;
+  std::map<std::string, std::string> transportIds_;  // of the recorders listed last
+  int lastTransportId_ = 0;
 };
 
 // A Config.ini's text for these values.

@@ -37,12 +37,12 @@ TEST_F(StatesTest, EachCommandLeavesItsState) {
   const StateCase cases[] = {
       {"start", [] {}, kLoggedOut, {}},
       {"login succeeds", [this] { LogIn(); }, kLoggedIn, {QStringLiteral("zh:login_successed")}},
-      {"login fails",
+      {"login fails",  // refused while the recorder is listed: the password
        [this] {
          lib_.init = {false, 2};
          LogIn();
        },
-       kLoggedOut, {QStringLiteral("zh:login_err")}},
+       kLoggedOut, {QStringLiteral("zh:wrong_pwd")}},
       {"U-disk mode",
        [this] {
          LogIn();

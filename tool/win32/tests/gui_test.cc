@@ -7,10 +7,12 @@
 // thread, which their message loops run, finds each one, notes what it
 // shows and answers it.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -93,6 +95,8 @@ class DialogWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    SetEnvironmentVariableA("FAKE_ADB_LOG", nullptr);
+    SetEnvironmentVariableA("FAKE_ADB_PUSH", nullptr);
     KillTimer(nullptr, timer_);
     if (dialog_ != nullptr && IsWindow(dialog_)) DestroyWindow(dialog_);
     Pump();
@@ -449,7 +453,7 @@ TEST_F(DialogWindowTest, MessagesAreBoxesOwnedByTheDialogShownWithoutTheWaitCurs
   EXPECT_TRUE(CursorProbe::showing) << "while the library works";
   EXPECT_TRUE(CursorProbe::waitCursorSet);
   ASSERT_EQ(modals_.size(), 2u);
-  EXPECT_EQ(modals_[1].text, "登录失败，请检查密码和设备连接。");
+  EXPECT_EQ(modals_[1].text, "登录失败：记录仪拒绝了这个密码。请检查密码后重新登录。");
   EXPECT_FALSE(modals_[1].waitCursorShowing) << "while the box waits for the user";
   EXPECT_FALSE(Window().Cursor().Showing()) << "after the handler";
 }
@@ -521,6 +525,149 @@ TEST_F(DialogWindowTest, TwoRecordersOpenThePanelWithBothListedAndNothingOverlap
   EXPECT_EQ(lib_.Functions().back(), "Init_Device");
 }
 
+TEST_F(DialogWindowTest, TheLongestRecorderEntryFitsTheChooserInEitherLanguage) {
+  // An emulator's serial is as long as adb's serials come on a desk; the
+  // longest state name of either language.
+  lib_.connectResult = 1;
+  lib_.listed = {"emulator-5554", "emulator-5556"};
+  SetEnvironmentVariableA("FAKE_ADB_DEVICES",
+                          "List of devices attached\r\nemulator-5554\tdevice\r\nemulator-5556\tunauthorized\r\n\r\n");
+  Open();
+  const HWND combo = Item(IDC_RECORDER);
+  ASSERT_TRUE(IsWindowVisible(combo));
+  // The closed chooser shows its selection in rcItem, left of its button;
+  // the opened list is at least as wide.
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+  RECT client{};
+  GetClientRect(combo, &client);
+  const LONG room = info.rcItem.right - info.rcItem.left;
+  ASSERT_GT(room, 0);
+  ASSERT_LE(room, client.right - client.left);
+
+  const struct {
+    int languageIndex;
+    const char* longest;
+  } languages[] = {{1, "emulator-5556  (not authorized)"}, {0, "emulator-5556  (未授权)"}};
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.longest);
+    SendMessageA(Item(IDC_LANGUAGE), CB_SETCURSEL, language.languageIndex, 0);
+    SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(IDC_LANGUAGE, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(Item(IDC_LANGUAGE)));
+    Pump();
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+    const HDC dc = GetDC(combo);
+    const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(combo, WM_GETFONT, 0, 0)));
+    std::string widest;
+    LONG widestWidth = 0;
+    for (int i = 0; i < 2; ++i) {
+      char item[128] = {};
+      SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+      SIZE size{};
+      GetTextExtentPoint32A(dc, item, static_cast<int>(std::strlen(item)), &size);
+      if (size.cx > widestWidth) {
+        widestWidth = size.cx;
+        widest = item;
+      }
+    }
+    SelectObject(dc, before);
+    ReleaseDC(combo, dc);
+    EXPECT_EQ(widest, language.longest);
+    EXPECT_LE(widestWidth, room) << "pixels for " << widest << " in a chooser of " << client.right - client.left;
+  }
+}
+
+TEST_F(DialogWindowTest, AToolTipIsAToolOfTheControlItselfUntilItsTextIsEmpty) {
+  Open();
+  Win32DialogHost& host = Window().Host();
+  host.SetItemToolTip(IDC_REFRESH_RECORDERS, "重新列出记录仪");
+  const HWND tip = host.ToolTipWindow();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(_stricmp(ClassOf(tip).c_str(), TOOLTIPS_CLASSA), 0) << ClassOf(tip);
+  EXPECT_EQ(GetWindow(tip, GW_OWNER), dialog_);
+  EXPECT_NE(GetWindowLongA(tip, GWL_STYLE) & TTS_ALWAYSTIP, 0);
+
+  const auto textOf = [&](int id) -> std::optional<std::string> {
+    char text[1024] = {};
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = dialog_;
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+    tool.lpszText = text;
+    if (!SendMessageA(tip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&tool))) return std::nullopt;
+    EXPECT_EQ(tool.uFlags & (TTF_SUBCLASS | TTF_IDISHWND), static_cast<UINT>(TTF_SUBCLASS | TTF_IDISHWND));
+    text[0] = '\0';
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    return std::string(text);
+  };
+  // The core may have tools of its own in it.
+  const LRESULT others = SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0) - 1;
+  EXPECT_EQ(textOf(IDC_REFRESH_RECORDERS), std::optional<std::string>("重新列出记录仪"));
+
+  host.SetItemToolTip(IDC_REFRESH_RECORDERS, "List the recorders again");  // replaces the text
+  host.SetItemToolTip(IDC_RECORDER, "emulator-5556  (未授权)");
+  host.SetItemToolTip(0x7FFF, "no such control");
+  EXPECT_EQ(host.ToolTipWindow(), tip) << "one tooltip control for all";
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), others + 2);
+  EXPECT_EQ(textOf(IDC_REFRESH_RECORDERS), std::optional<std::string>("List the recorders again"));
+  EXPECT_EQ(textOf(IDC_RECORDER), std::optional<std::string>("emulator-5556  (未授权)"));
+
+  host.SetItemToolTip(IDC_REFRESH_RECORDERS, "");
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), others + 1);
+  EXPECT_EQ(textOf(IDC_REFRESH_RECORDERS), std::nullopt);
+  host.SetItemToolTip(IDC_REFRESH_RECORDERS, "");  // none to remove
+  host.SetItemToolTip(IDC_REFRESH_RECORDERS, "again");
+  EXPECT_EQ(textOf(IDC_REFRESH_RECORDERS), std::optional<std::string>("again"));
+
+  DestroyWindow(dialog_);
+  EXPECT_FALSE(IsWindow(tip)) << "gone with the dialog";
+}
+
+TEST_F(DialogWindowTest, TheHostsTimerTicksItsWindowUntilStopped) {
+  // The host of a window of its own: the dialog's core sets its own timer.
+  const HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  Win32DialogHost host(GetModuleHandleA(nullptr), window, nullptr);
+  // Whether a tick of the host's timer fell due within this time (at least
+  // one look at the queue).
+  const auto ticks = [&](DWORD withinMs) {
+    const ULONGLONG end = GetTickCount64() + withinMs;
+    bool ticked = false;
+    do {
+      MSG message;
+      while (PeekMessageA(&message, window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        ticked = ticked || message.wParam == Win32DialogHost::kCoreTimerId;
+      }
+      Sleep(10);
+    } while (GetTickCount64() < end);
+    return ticked;
+  };
+  EXPECT_FALSE(ticks(300)) << "no timer before SetTimer";
+  host.SetTimer(50);
+  EXPECT_TRUE(ticks(1000));
+  host.SetTimer(60000);  // replaces the period
+  ticks(0);              // a tick that fell due before
+  EXPECT_FALSE(ticks(500));
+  host.SetTimer(50);
+  EXPECT_TRUE(ticks(1000));
+  host.SetTimer(0);
+  ticks(0);
+  EXPECT_FALSE(ticks(500));
+  host.SetTimer(0);  // stopping a stopped timer
+  EXPECT_FALSE(ticks(200));
+  DestroyWindow(window);
+}
+
+TEST_F(DialogWindowTest, TheDialogHandsItsTimersTicksToTheCore) {
+  Open();
+  // The core's OnTimer answers it; another timer's tick is not the core's.
+  EXPECT_EQ(DorvaneWindow::DialogProc(dialog_, WM_TIMER, Win32DialogHost::kCoreTimerId, 0), TRUE);
+  EXPECT_EQ(DorvaneWindow::DialogProc(dialog_, WM_TIMER, Win32DialogHost::kCoreTimerId + 1, 0), FALSE);
+  Pump();
+}
+
 TEST_F(DialogWindowTest, ALoginWithoutAdbBesideTheProgramSaysSo) {
   const std::string program = ProgramPath();
   const std::string folder = program.substr(0, program.find_last_of('\\'));
@@ -587,7 +734,6 @@ TEST_F(DialogWindowTest, ThePictureDialogOffersTheTwoFiltersAndHandsOverThePath)
   ASSERT_EQ(modals_.size(), 3u);
   EXPECT_EQ(modals_[2].text, kNoUploadDirText);
   EXPECT_EQ(modals_[2].caption, programName_);
-  EXPECT_TRUE(lib_.commandLines.empty());
 
   // The face information names the folder; the same file goes there.
   for (int id : {IDC_FACE_NAME, IDC_FACE_BIRTHDAY, IDC_FACE_ID_CARD, IDC_FACE_NATIVE_PLACE, IDC_FACE_TELEPHONE,
@@ -596,10 +742,28 @@ TEST_F(DialogWindowTest, ThePictureDialogOffersTheTwoFiltersAndHandsOverThePath)
   }
   lib_.replies = {std::string("{\"data\":{\"absolute\":\"/sdcard/face\"}}")};
   Click(IDC_SEND_FACE_INFO);
+  // adb beside the program copies it, each argument as it is; the user
+  // hears how it went.
+  char base[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathA(MAX_PATH, base), 0u);
+  const std::string adbLog = std::string(base) + "dorvane-gui-adb.log";
+  DeleteFileA(adbLog.c_str());
+  SetEnvironmentVariableA("FAKE_ADB_LOG", adbLog.c_str());
+  const std::size_t before = modals_.size();
   Click(IDC_UPLOAD_PHOTO);
   const std::string name = picture.substr(picture.find_last_of('\\') + 1);
-  EXPECT_THAT(lib_.commandLines, ElementsAre("push \"" + picture + "\" \"/sdcard/face/" + name + "\""));
-  EXPECT_EQ(modals_.size(), 4u) << "the picture dialog, nothing more";
+  EXPECT_THAT(ReadFileBytes(adbLog), ::testing::HasSubstr("\tpush " + picture + " /sdcard/face/" + name + "\t"));
+  ASSERT_EQ(modals_.size(), before + 2) << "the picture dialog and the outcome";
+  EXPECT_THAT(modals_.back().text, ::testing::HasSubstr(name));
+  EXPECT_EQ(modals_.back().text.find("adb"), std::string::npos) << modals_.back().text;
+
+  // An adb that fails says why on its standard error: the user reads that.
+  SetEnvironmentVariableA("FAKE_ADB_PUSH", "copy");  // to /sdcard/face/ of this computer: no such folder
+  Click(IDC_UPLOAD_PHOTO);
+  ASSERT_EQ(modals_.size(), before + 4);
+  EXPECT_THAT(modals_.back().text, ::testing::HasSubstr(name));
+  EXPECT_THAT(modals_.back().text, ::testing::HasSubstr("adb: error: ")) << "adb's own words, from its standard error";
+  DeleteFileA(adbLog.c_str());
 }
 
 // --- The end ---------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // The parts of the Win32 host that need no window: the profile functions on
 // real files, the open-file filter list, the code page's text rule, the
-// program's start and end, the wait cursor's nesting.
+// clock, the running of programs, the program's start and end, the wait
+// cursor's nesting.
 #include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -143,6 +145,124 @@ TEST(CodePageTest, TheRuleFollowsTheCodePagesCharacterSize) {
   for (const Case& c : cases) {
     EXPECT_EQ(CodePageFor(c.codePage, c.maxCharSize), c.expected) << c.codePage;
   }
+}
+
+// --- The clock -------------------------------------------------------------------
+
+FILETIME FileTime(unsigned long long intervals) {
+  return FILETIME{static_cast<DWORD>(intervals & 0xFFFFFFFFu), static_cast<DWORD>(intervals >> 32)};
+}
+
+TEST(ClockTest, FileTimesBecomeWholeSecondsSince1970RoundedDown) {
+  constexpr unsigned long long k1970 = 116444736000000000ULL;  // 100 ns intervals from 1601
+  constexpr unsigned long long kSecond = 10000000ULL;
+  EXPECT_EQ(UnixSecondsFromFileTime(FileTime(k1970)), 0);
+  EXPECT_EQ(UnixSecondsFromFileTime(FileTime(k1970 + kSecond - 1)), 0);
+  EXPECT_EQ(UnixSecondsFromFileTime(FileTime(k1970 + kSecond)), 1);
+  // 2024-01-01 00:00:00.5 UTC; 2038-01-19 03:14:08, past 32 bits.
+  EXPECT_EQ(UnixSecondsFromFileTime(FileTime(k1970 + 1704067200ULL * kSecond + kSecond / 2)), 1704067200);
+  EXPECT_EQ(UnixSecondsFromFileTime(FileTime(k1970 + 2147483648ULL * kSecond)), 2147483648LL);
+  EXPECT_EQ(UnixSecondsFromFileTime(FileTime(k1970 - 1)), -1) << "before 1970, down too";
+  EXPECT_EQ(UnixSecondsFromFileTime(FileTime(0)), -11644473600LL);
+}
+
+TEST(ClockTest, UtcSecondsIsTheComputersClock) {
+  Win32DialogHost host(nullptr, nullptr, nullptr);
+  const long long before = static_cast<long long>(std::time(nullptr));
+  const long long now = host.UtcSeconds();
+  const long long after = static_cast<long long>(std::time(nullptr));
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, after);
+}
+
+// --- Running a program -----------------------------------------------------------
+
+// run_program_child.exe beside this program (run_program_child.cc).
+class ProgramRunTest : public ::testing::Test {
+ protected:
+  static std::string Folder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string program = path;
+    return program.substr(0, program.find_last_of('\\'));
+  }
+  static std::string Child() { return Folder() + "\\run_program_child.exe"; }
+  ProgramRun Run(const std::vector<std::string>& arguments, int timeoutMs = 60000) {
+    return host_.RunProgram(Child(), arguments, timeoutMs);
+  }
+
+  Win32DialogHost host_{nullptr, nullptr, nullptr};
+};
+
+TEST_F(ProgramRunTest, OutputAndErrorAreCapturedApart) {
+  const ProgramRun run = Run({"out:List of devices attached\r\n", "err:error: device offline\n", "out:\r\n", "exit:3"});
+  EXPECT_EQ(run.outcome, RunOutcome::kExited);
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.output, "List of devices attached\r\n\r\n");
+  EXPECT_EQ(run.errorOutput, "error: device offline\n");
+
+  const ProgramRun quiet = Run({});
+  EXPECT_EQ(quiet.outcome, RunOutcome::kExited);
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.output, "");
+  EXPECT_EQ(quiet.errorOutput, "");
+}
+
+TEST_F(ProgramRunTest, EachArgumentArrivesAsItIs) {
+  const ProgramRun run = Run({"out:two words|", "out:\"quoted\"|", "out:back\\slash\\|", "out:ends in \\",
+                              "out:|\xD5\xC5\xC8\xFD"});
+  EXPECT_EQ(run.outcome, RunOutcome::kExited);
+  EXPECT_EQ(run.output, "two words|\"quoted\"|back\\slash\\|ends in \\|\xD5\xC5\xC8\xFD");
+}
+
+TEST_F(ProgramRunTest, StandardInputIsEmpty) {
+  const ProgramRun run = Run({"stdin"});
+  EXPECT_EQ(run.outcome, RunOutcome::kExited);
+  EXPECT_EQ(run.output, "stdin:0");
+}
+
+TEST_F(ProgramRunTest, MuchOnBothPipesStallsNeither) {
+  // Far more than a pipe holds, on each, by turns: a host that read one pipe
+  // alone, or each to its end in turn, would leave the program stuck.
+  constexpr std::size_t kBytes = 1000000;
+  const ProgramRun run = Run({"flood:" + std::to_string(kBytes), "exit:7"});
+  EXPECT_EQ(run.outcome, RunOutcome::kExited);
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_EQ(run.output.size(), kBytes);
+  EXPECT_EQ(run.errorOutput.size(), kBytes);
+  EXPECT_EQ(run.output.find_first_not_of('o'), std::string::npos);
+  EXPECT_EQ(run.errorOutput.find_first_not_of('e'), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, AProgramPastTheLimitIsEndedWithWhatItWroteKept) {
+  const ULONGLONG start = GetTickCount64();
+  const ProgramRun run = Run({"out:started", "err:warming up", "sleep:60000"}, 1500);
+  const ULONGLONG took = GetTickCount64() - start;
+  EXPECT_EQ(run.outcome, RunOutcome::kTimedOut);
+  EXPECT_EQ(run.output, "started");
+  EXPECT_EQ(run.errorOutput, "warming up");
+  EXPECT_GE(took, 1500u);
+  EXPECT_LT(took, 20000u);
+}
+
+TEST_F(ProgramRunTest, AProgramThatEndedIsNotWaitedForWhatItLeftRunning) {
+  // Like adb starting its server: the server keeps both pipes open.
+  const ULONGLONG start = GetTickCount64();
+  const ProgramRun run = Run({"spawn:30000", "out:done", "err:daemon started"});
+  const ULONGLONG took = GetTickCount64() - start;
+  EXPECT_EQ(run.outcome, RunOutcome::kExited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "done");
+  EXPECT_EQ(run.errorOutput, "daemon started");
+  EXPECT_LT(took, 20000u);
+}
+
+TEST_F(ProgramRunTest, AProgramThatIsNotThereIsNotStarted) {
+  const ProgramRun run = host_.RunProgram(Folder() + "\\no_such_program.exe", {"out:x"}, 5000);
+  EXPECT_EQ(run.outcome, RunOutcome::kNotStarted);
+  EXPECT_EQ(run.exitCode, -1);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errorOutput, "");
 }
 
 // --- Start and end ----------------------------------------------------------------
