@@ -5,10 +5,10 @@
 //   FAKE_ADB_SLEEP_MS        pause before ending
 //   FAKE_ADB_FORWARD_TRIGGER on "forward tcp:8888 ...": create this file, then
 //                            wait (at most 5 s) until 127.0.0.1:8888 accepts
-//   FAKE_ADB_DEVICES         what "devices" prints on standard output
+//   FAKE_ADB_DEVICES         what "devices" (and "devices -l") prints on standard output
 //   FAKE_ADB_OFFLINE_UNTIL   fail "shell" and "forward" (not removals) with
 //                            "error: device offline" until this file exists
-//   FAKE_ADB_PUSH=copy       carry out "push FILE TARGET" by copying the file
+//   FAKE_ADB_PUSH=copy       carry out "[-s SERIAL] push FILE TARGET" by copying the file
 //                            to TARGET on this machine (a folder of the
 //                            simulator's storage), as adb reports it
 //   FAKE_ADB_FORWARD_PORT    what "forward tcp:0 ..." prints: the port adb would
@@ -101,15 +101,18 @@ int Run(const std::vector<std::string>& args) {
   if (isForward && trigger != nullptr && *trigger != '\0') BringUpForwarding(trigger);
 
   const char* devices = std::getenv("FAKE_ADB_DEVICES");
-  if (devices != nullptr && args.size() == 1 && args[0] == "devices") {
+  const bool listing = !args.empty() && args[0] == "devices" && (args.size() == 1 || (args.size() == 2 && args[1] == "-l"));
+  if (devices != nullptr && listing) {
     StandardOutputAsIs();  // the line ends the test gave, unchanged
     std::fputs(devices, stdout);
     std::fflush(stdout);
   }
 
   const char* push = std::getenv("FAKE_ADB_PUSH");
-  if (push != nullptr && std::strcmp(push, "copy") == 0 && args.size() == 3 && args[0] == "push") {
-    const int status = CopyPushedFile(args[1], args[2]);
+  // The device named with -s is the one the simulator plays.
+  const std::size_t first = args.size() >= 2 && args[0] == "-s" ? 2 : 0;
+  if (push != nullptr && std::strcmp(push, "copy") == 0 && args.size() == first + 3 && args[first] == "push") {
+    const int status = CopyPushedFile(args[first + 1], args[first + 2]);
     if (status != 0) return status;
   }
 

@@ -1,4 +1,4 @@
-#include "core/upload_line.h"
+#include "core/argument_quote.h"
 
 namespace dorvane {
 
@@ -26,9 +26,13 @@ std::string QuoteArgument(const std::string& argument, CodePage codePage) {
   return out;
 }
 
-std::string PushLine(const std::string& localFile, const std::string& uploadDir, const std::string& fileName,
-                     CodePage codePage) {
-  return "push " + QuoteArgument(localFile, codePage) + " " + QuoteArgument(uploadDir + "/" + fileName, codePage);
+std::string JoinArguments(const std::vector<std::string>& arguments, CodePage codePage) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    if (!line.empty()) line += ' ';
+    line += QuoteArgument(argument, codePage);
+  }
+  return line;
 }
 
 }  // namespace dorvane

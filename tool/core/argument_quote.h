@@ -1,8 +1,11 @@
-// The bridge tool's argument line of the photo upload.
-#ifndef DORVANE_CORE_UPLOAD_LINE_H_
-#define DORVANE_CORE_UPLOAD_LINE_H_
+// A program's command line on Windows, quoted in the ANSI code page: the
+// program receives it converted to wide characters, in which a double-byte
+// character is one character, so a trail byte 0x5C is no backslash there.
+#ifndef DORVANE_CORE_ARGUMENT_QUOTE_H_
+#define DORVANE_CORE_ARGUMENT_QUOTE_H_
 
 #include <string>
+#include <vector>
 
 #include "core/code_page.h"
 
@@ -16,12 +19,10 @@ namespace dorvane {
 // the argument comes back whole and unchanged.
 std::string QuoteArgument(const std::string& argument, CodePage codePage);
 
-// "push", a blank, the quoted local file, a blank, the quoted device target
-// (uploadDir, a slash, fileName). The line names no program: the library
-// runs its own bridge tool with it.
-std::string PushLine(const std::string& localFile, const std::string& uploadDir, const std::string& fileName,
-                     CodePage codePage);
+// The program and its arguments as one command line, each argument quoted
+// so that the C runtime and CommandLineToArgvW give it back whole.
+std::string JoinArguments(const std::vector<std::string>& arguments, CodePage codePage);
 
 }  // namespace dorvane
 
-#endif  // DORVANE_CORE_UPLOAD_LINE_H_
+#endif  // DORVANE_CORE_ARGUMENT_QUOTE_H_

@@ -101,11 +101,14 @@ const ControlLayout kDialogLayout[] = {
     {IDC_RECORDER_GROUP, kGroup, "记录仪", 452, 5, 201, 132, kShown, kPanel},
     {IDC_CONNECTED_LABEL, kLabel, "已连接：", 455, 20, 47, 8, kShown, kPanel},
     {IDC_CONNECTED, kReadOnly, "", 507, 17, 140, 14, kShown, kPanel},
-    {IDC_STATUS, kLabel, "", 455, 35, 192, 16, kShown, kPanel},
+    // Two lines of the longest status text, descenders included.
+    {IDC_STATUS, kLabel, "", 455, 35, 192, 18, kShown, kPanel},
     {IDC_RECORDER_LABEL, kLabel, "选择：", 455, 58, 47, 8, kShown, kPanel},
-    // Its height holds the opened list, which covers nothing below it.
-    {IDC_RECORDER, kList, "", 507, 55, 85, 80, kShown, kPanel},
-    {IDC_REFRESH_RECORDERS, kButton, "刷新", 597, 55, 50, 14, kShown, kPanel},
+    // Its height holds the opened list, which covers nothing below it. It is
+    // as wide as the connected box, so a serial with the longest state name
+    // of either language ("emulator-5556  (not authorized)") shows whole.
+    {IDC_RECORDER, kList, "", 507, 55, 140, 80, kShown, kPanel},
+    {IDC_REFRESH_RECORDERS, kButton, "刷新", 455, 73, 47, 14, kShown, kPanel},
     {IDC_LOG_GROUP, kGroup, "操作记录", 452, 141, 201, 233, kShown, kPanel},
     {IDC_LOG, kMultiLine, "", 460, 155, 186, 213, kShown, kPanel},
 };

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/recorder_clock.h"
 #include "core/control_ids.h"
 #include "core/edit_limit.h"
 #include "core/json_quote.h"
 #include "core/json_text.h"
 #include "core/message_format.h"
 #include "core/tool_requests.h"
-#include "core/upload_line.h"
 
 namespace dorvane {
 namespace {
@@ -21,17 +21,41 @@ constexpr std::size_t kDeviceListSize = 1600;
 constexpr std::size_t kDeviceSlotSize = 32;
 constexpr std::size_t kIdCodeSize = 64;
 constexpr std::size_t kReplySize = 1024;
-// VELKOR_API_CMD's result above this: the program started.
-constexpr std::int32_t kCmdStartedAbove = 32;
 
 // ZFY_Connect's first argument, which the library does not read.
 constexpr std::int32_t kUnusedConnectArgument = 0;
 // The dialog's controls of the recorder chooser, hidden when the library
 // cannot select a recorder.
 constexpr int kChooserIds[] = {IDC_RECORDER_LABEL, IDC_RECORDER, IDC_REFRESH_RECORDERS};
-// The boxes of values read from the recorder, emptied at logout.
-constexpr int kReadValueIds[] = {IDC_DEVICE_ID, IDC_UNIT_NAME, IDC_UNIT_NO,   IDC_USER_NAME,
-                                 IDC_USER_NO,   IDC_RESOLUTION, IDC_BATTERY, IDC_ID_CODE};
+// What belongs to one recorder's session, emptied when it ends (a logout, a
+// lost recorder, another recorder chosen): the values read from it, the
+// face information meant for it, the console's last reply and the status.
+constexpr int kSessionBoxIds[] = {
+    IDC_DEVICE_ID,       IDC_UNIT_NAME,         IDC_UNIT_NO,          IDC_USER_NAME,      IDC_USER_NO,
+    IDC_RESOLUTION,      IDC_BATTERY,           IDC_ID_CODE,          IDC_FACE_NAME,      IDC_FACE_SEX,
+    IDC_FACE_BIRTHDAY,   IDC_FACE_ID_CARD,      IDC_FACE_NATIVE_PLACE, IDC_FACE_TELEPHONE, IDC_FACE_ID_CARD_ADDR,
+    IDC_FACE_LIVE_ADDR,  IDC_FACE_EDUCATION,    IDC_FACE_REMARK,      IDC_RAW_REPLY,      IDC_STATUS,
+};
+// The record's boxes with their labels, for the log line of a write.
+constexpr std::pair<int, int> kRecordBoxes[] = {
+    {IDC_DEVICE_ID_LABEL, IDC_DEVICE_ID}, {IDC_USER_NAME_LABEL, IDC_USER_NAME}, {IDC_USER_NO_LABEL, IDC_USER_NO},
+    {IDC_UNIT_NAME_LABEL, IDC_UNIT_NAME}, {IDC_UNIT_NO_LABEL, IDC_UNIT_NO},
+};
+// The photo upload's time limit in seconds, as the user is told it.
+constexpr int kUploadTimeoutSeconds = kUploadTimeoutMs / 1000;
+
+// Counts a core call under way for as long as it lives, so a timer tick
+// that a modal box lets through waits for the next one.
+class BusyScope {
+ public:
+  explicit BusyScope(int& depth) : m_depth(depth) { ++m_depth; }
+  ~BusyScope() { --m_depth; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  int& m_depth;
+};
 
 std::string Cut(std::string value, std::size_t size) {
   if (value.size() > size) value.resize(size);
@@ -93,6 +117,7 @@ std::string CDorvaneDlg::ReadProfile(const char* section, const char* key, const
 // Start and end
 
 bool CDorvaneDlg::OnInitDialog() {
+  BusyScope busy(m_nBusy);
   if (kAboutMenuText[0] != '\0') m_host.AppendSystemMenuItem(IDM_ABOUTBOX, kAboutMenuText);
 
   const std::string programPath = m_host.ProgramPath();
@@ -111,6 +136,10 @@ bool CDorvaneDlg::OnInitDialog() {
   m_arrMoreLanguageTexts[1] = ReadProfile(kSectionMoreText, kKeyEnglish, "");
   m_arrMoreMessageTexts[0] = ReadProfile(kSectionMoreMessageBox, kKeyChinese, "");
   m_arrMoreMessageTexts[1] = ReadProfile(kSectionMoreMessageBox, kKeyEnglish, "");
+  m_arrStatusTexts[0] = ReadProfile(kSectionStatus, kKeyChinese, "");
+  m_arrStatusTexts[1] = ReadProfile(kSectionStatus, kKeyEnglish, "");
+  m_arrLogTexts[0] = ReadProfile(kSectionLogText, kKeyChinese, "");
+  m_arrLogTexts[1] = ReadProfile(kSectionLogText, kKeyEnglish, "");
 
   ApplyLanguageTexts(m_nLanguage);
 
@@ -119,12 +148,33 @@ bool CDorvaneDlg::OnInitDialog() {
   m_host.SetComboSelection(IDC_LANGUAGE, listed ? m_nLanguage - 1 : -1);
 
   m_log = std::make_unique<ActivityLog>(m_host.UserDataDirectory(), style.separator, LineEnd());
+  ShowLogPath();
 
   // The early build selects nothing: its ZFY_Connect answers 0. An empty
   // serial clears a selection, so asking changes nothing.
   m_bCanSelect = m_library.ZFY_Connect(kUnusedConnectArgument, "") != 0;
   for (int id : kChooserIds) m_host.ShowItem(id, m_bCanSelect);
-  OnRefreshRecorders();
+
+  // The tool's own listing comes first: only it can tell that adb had to
+  // start its server, whose first listings may miss recorders.
+  const Listing listing = ListRecorders();
+  // The library's listing at start, whose result the dialog does not use.
+  std::vector<char> list(kDeviceListSize, '\0');
+  char* listPointer = list.data();
+  std::int32_t count = 0;
+  m_library.ZFY_Devices(&count, &listPointer);
+
+  if (listing.serverStarted || Unsettled(listing)) {
+    m_bSettling = true;
+    m_bColdStart = listing.serverStarted;
+    m_llSettleStart = m_llStableSince = m_host.MonotonicMilliseconds();
+    m_vecSettling = listing.recorders;
+    m_host.SetItemText(IDC_STATUS, MessageText(message::kAdbWaiting));
+    m_host.SetTimer(kSettlePeriodMs);
+  } else {
+    ShowListing(listing);
+    m_host.SetTimer(kWatchPeriodMs);
+  }
 
   SetCommandState(CommandState::LoggedOut);
   return true;
@@ -136,41 +186,93 @@ bool CDorvaneDlg::OnSysCommand(unsigned nID, std::intptr_t /*lParam*/) {
   return true;
 }
 
-void CDorvaneDlg::OnDestroy() { m_library.Release_Device(); }
+void CDorvaneDlg::OnDestroy() {
+  m_host.SetTimer(0);
+  m_library.Release_Device();
+}
+
+void CDorvaneDlg::OnTimer() {
+  // A tick that a modal box of a command lets through would run in the
+  // middle of that command.
+  if (m_nBusy > 0) return;
+  BusyScope busy(m_nBusy);
+  const Listing listing = ListRecorders(kWatchListingTimeoutMs);
+  if (m_bSettling) {
+    SettleTick(listing);
+  } else {
+    WatchTick(listing);
+  }
+}
+
+void CDorvaneDlg::SettleTick(const Listing& listing) {
+  const long long now = m_host.MonotonicMilliseconds();
+  if (!(listing.recorders == m_vecSettling)) {
+    m_vecSettling = listing.recorders;
+    m_llStableSince = now;
+  }
+  // A server that has just started finds its recorders one by one: the
+  // listing counts once it has held still for a while.
+  const bool still = !m_bColdStart || now - m_llStableSince >= kSettleStillMs;
+  const bool settled = listing.result == ListingResult::kListed && !Unsettled(listing) && still;
+  if (!settled && now - m_llSettleStart < kSettleLimitMs) return;
+  m_bSettling = false;
+  m_host.SetItemText(IDC_STATUS, "");
+  ShowListing(listing);
+  m_host.SetTimer(kWatchPeriodMs);
+}
+
+void CDorvaneDlg::WatchTick(const Listing& listing) {
+  if (listing.result != ListingResult::kListed) return;  // nothing learnt
+  if (m_bLoggedIn && !StillAttached(listing, m_strConnectedSerial, m_strConnectedTransport)) OnRecorderLost();
+  if (!(listing.recorders == m_vecRecorders)) TakeListing(listing);
+}
 
 // ---------------------------------------------------------------------------
 // Recorders
 
 std::string CDorvaneDlg::LineEnd() const { return m_host.PathSeparator() == '\\' ? "\r\n" : "\n"; }
 
-Listing CDorvaneDlg::ListRecorders() {
+Listing CDorvaneDlg::ListRecorders(int timeoutMs) {
   const ProgramRun run = m_host.RunProgram(BridgeToolPath(m_strProgramDir, m_host.PathSeparator()),
-                                           {kListDevicesArgument}, kListingTimeoutMs);
+                                           {kListDevicesArgument, kLongListingArgument}, timeoutMs);
   return ListingFrom(run);
 }
 
 void CDorvaneDlg::OnRefreshRecorders() {
-  // The library's listing gives the serials (the early build's gives none)...
-  std::vector<char> list(kDeviceListSize, '\0');
-  char* listPointer = list.data();
-  std::int32_t count = 0;
-  m_library.ZFY_Devices(&count, &listPointer);
-  if (!m_bCanSelect) return;
-  // ...and adb's own listing their states.
   const Listing listing = ListRecorders();
-  m_vecRecorders.clear();
-  for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i + 1) * kDeviceSlotSize <= list.size(); ++i) {
-    const std::string serial = UpToFirstZero(list.data() + i * kDeviceSlotSize, kDeviceSlotSize);
-    const Recorder* listed = FindRecorder(listing.recorders, serial);
-    m_vecRecorders.push_back({serial, listed != nullptr ? listed->state : std::string()});
+  if (listing.result == ListingResult::kNoAdb) {
+    ShowMessage(message::kNoAdb);
+    return;
   }
-  if (FindRecorder(m_vecRecorders, m_strChosenSerial) == nullptr) m_strChosenSerial.clear();
-  // One recorder is taken without asking.
-  if (m_vecRecorders.size() == 1) m_strChosenSerial = m_vecRecorders.front().serial;
-  FillChooser();
-  LogActivity("list recorders: " + std::to_string(m_vecRecorders.size()) + " attached");
+  ShowListing(listing);
+}
+
+void CDorvaneDlg::ShowListing(const Listing& listing) {
+  TakeListing(listing);
+  if (!m_bCanSelect) return;
+  LogActivity(LogText(logtext::kListed, {{"count", std::to_string(m_vecRecorders.size())}}));
   // Several: the chooser in the panel must be seen before a login.
   if (m_vecRecorders.size() > 1) m_host.ShowPanel();
+}
+
+void CDorvaneDlg::TakeListing(const Listing& listing) {
+  if (listing.result != ListingResult::kListed) return;
+  m_vecRecorders = listing.recorders;
+  if (!m_bCanSelect) return;
+  // One recorder is taken without asking, but only when the user has chosen
+  // none: a chosen recorder that is gone is never replaced by another.
+  if (m_strChosenSerial.empty() && m_vecRecorders.size() == 1) m_strChosenSerial = m_vecRecorders.front().serial;
+  FillChooser();
+  if (m_bLoggedIn) return;
+  const Recorder* lost = FindRecorder(m_vecRecorders, m_strLostSerial);
+  if (lost != nullptr && lost->state == "device") {
+    LogActivity(LogText(logtext::kBack, {{"serial", m_strLostSerial}}));
+    m_host.SetItemText(IDC_STATUS, MessageText(message::kBack, {{"serial", m_strLostSerial}}));
+    m_strLostSerial.clear();
+  } else if (m_strLostSerial.empty() && !m_strChosenSerial.empty() &&
+             FindRecorder(m_vecRecorders, m_strChosenSerial) == nullptr) {
+    m_host.SetItemText(IDC_STATUS, MessageText(message::kChosenGone, {{"serial", m_strChosenSerial}}));
+  }
 }
 
 void CDorvaneDlg::FillChooser() {
@@ -191,7 +293,18 @@ void CDorvaneDlg::FillChooser() {
 void CDorvaneDlg::OnSelChangeRecorder() {
   const int index = m_host.GetComboSelection(IDC_RECORDER);
   if (index < 0 || static_cast<std::size_t>(index) >= m_vecRecorders.size()) return;
-  m_strChosenSerial = m_vecRecorders[index].serial;
+  const std::string serial = m_vecRecorders[index].serial;
+  if (serial == m_strChosenSerial && !m_bLoggedIn) return;
+  if (serial == m_strChosenSerial && serial == m_strConnectedSerial) return;
+  // The open session belongs to the recorder chosen before: it ends, so no
+  // command goes to a recorder other than the one shown as chosen.
+  if (m_bLoggedIn) {
+    LogActivity(LogText(logtext::kLogout, {{"serial", ShownSerial()}}));
+    EndSession();
+  }
+  m_strChosenSerial = serial;
+  m_strLostSerial.clear();
+  m_host.SetItemText(IDC_STATUS, "");
   m_library.ZFY_Connect(kUnusedConnectArgument, m_strChosenSerial.c_str());
 }
 
@@ -205,21 +318,44 @@ void CDorvaneDlg::SetConnected(const std::string& serial) {
   ShowCaption();
 }
 
+std::string CDorvaneDlg::ShownSerial() const {
+  if (!m_strConnectedSerial.empty()) return m_strConnectedSerial;
+  if (!m_strChosenSerial.empty()) return m_strChosenSerial;
+  return m_vecRecorders.size() == 1 ? m_vecRecorders.front().serial : std::string();
+}
+
 bool CDorvaneDlg::LostRecorder() {
-  if (!m_bLoggedIn || StillAttached(ListRecorders(), m_strConnectedSerial)) return false;
-  LogActivity("recorder " + m_strConnectedSerial + " disconnected");
-  EndSession();
-  LookupMessage(message::kDisconnected, true);
-  OnRefreshRecorders();
+  if (!m_bLoggedIn) return false;
+  const Listing listing = ListRecorders();
+  if (StillAttached(listing, m_strConnectedSerial, m_strConnectedTransport)) return false;
+  const std::string serial = ShownSerial();
+  OnRecorderLost();
+  TakeListing(listing);
+  ShowMessage(message::kLost, {{"serial", serial}});
   return true;
+}
+
+void CDorvaneDlg::OnRecorderLost() {
+  const std::string serial = ShownSerial();
+  EndSession();
+  m_strLostSerial = serial;
+  LogActivity(LogText(logtext::kLost, {{"serial", serial}}));
+  m_host.SetItemText(IDC_STATUS, MessageText(message::kLost, {{"serial", serial}}));
 }
 
 void CDorvaneDlg::EndSession() {
   m_library.Release_Device();
   m_bLoggedIn = false;
+  m_strConnectedTransport.clear();
+  m_strUploadDir.clear();
   SetCommandState(CommandState::LoggedOut);
-  for (int id : kReadValueIds) m_host.SetItemText(id, "");
+  for (int id : kSessionBoxIds) m_host.SetItemText(id, "");
   SetConnected("");
+}
+
+bool CDorvaneDlg::CommandFailed(const std::string& what, std::uint16_t retCode) {
+  LogActivity(LogText(logtext::kFailed, {{"what", what}, {"code", std::to_string(retCode)}}));
+  return LostRecorder();
 }
 
 void CDorvaneDlg::LogActivity(const std::string& text) {
@@ -229,12 +365,31 @@ void CDorvaneDlg::LogActivity(const std::string& text) {
   m_host.SetCaretToEnd(IDC_LOG);
 }
 
-void CDorvaneDlg::ShowStatus(const char* key) { m_host.SetItemText(IDC_STATUS, LookupMessage(key, false)); }
+std::string CDorvaneDlg::LogText(const char* key, std::initializer_list<Field> fields) {
+  const std::string templ = MoreMember(m_arrLogTexts, m_nLanguage, key).value_or(key);
+  return FillFields(templ, fields);
+}
+
+std::string CDorvaneDlg::MessageText(const char* key, std::initializer_list<Field> fields) {
+  return FillFields(LookupMessage(key, false), fields);
+}
+
+void CDorvaneDlg::ShowMessage(const char* key, std::initializer_list<Field> fields) {
+  const std::string text = MessageText(key, fields);
+  if (!text.empty()) m_host.ShowMessageBox(text, "");
+}
+
+void CDorvaneDlg::ShowLogPath() {
+  if (!m_log || m_log->FilePath().empty()) return;
+  const std::optional<std::string> templ = MoreMember(m_arrStatusTexts, m_nLanguage, message::kLogFile);
+  m_host.SetItemToolTip(IDC_LOG, FillFields(templ.value_or("{path}"), {{"path", m_log->FilePath()}}));
+}
 
 // ---------------------------------------------------------------------------
 // The message map
 
 bool CDorvaneDlg::OnClicked(int id) {
+  BusyScope busy(m_nBusy);
   switch (id) {
     case IDC_LOGIN: OnLogin(); return true;
     case IDC_LOGOUT: OnLogout(); return true;
@@ -255,6 +410,7 @@ bool CDorvaneDlg::OnClicked(int id) {
 }
 
 bool CDorvaneDlg::OnEditChange(int id) {
+  BusyScope busy(m_nBusy);
   switch (id) {
     case IDC_DEVICE_ID: OnChangeDeviceId(); return true;
     case IDC_USER_NAME: OnChangeUserName(); return true;
@@ -266,6 +422,7 @@ bool CDorvaneDlg::OnEditChange(int id) {
 }
 
 bool CDorvaneDlg::OnSelChange(int id) {
+  BusyScope busy(m_nBusy);
   switch (id) {
     case IDC_LANGUAGE: OnSelChangeLanguage(); return true;
     case IDC_RECORDER: OnSelChangeRecorder(); return true;
@@ -282,6 +439,7 @@ void CDorvaneDlg::OnSelChangeLanguage() {
   m_nLanguage = index + 1;
   ApplyLanguageTexts(m_nLanguage);
   FillChooser();
+  ShowLogPath();
   // Nothing is reported when the file cannot be written: the language
   // holds until the program ends.
   m_host.WriteProfileValue(kSectionLanguage, kKeyLanguage, std::to_string(m_nLanguage), m_strConfigPath);
@@ -330,6 +488,7 @@ std::string CDorvaneDlg::LookupMessage(const char* key, bool show) {
       }
     }
     if (result.empty()) result = MoreMember(m_arrMoreMessageTexts, m_nLanguage, key).value_or(std::string());
+    if (result.empty()) result = MoreMember(m_arrStatusTexts, m_nLanguage, key).value_or(std::string());
   }
   if (!result.empty() && show) m_host.ShowMessageBox(result, "");
   if (result.empty()) {
@@ -376,44 +535,58 @@ std::optional<std::string> CDorvaneDlg::PasswordOrComplain() {
 void CDorvaneDlg::OnLogin() {
   const auto password = PasswordOrComplain();
   if (!password) return;
-  const LoginPlan plan = PlanLogin(ListRecorders(), m_strChosenSerial, m_bCanSelect);
+  const Listing listing = ListRecorders();
+  TakeListing(listing);
+  const LoginPlan plan = PlanLogin(listing, m_strChosenSerial, m_bCanSelect);
   if (plan.stop) {
-    LogActivity(std::string("login: not tried (") + MessageKeyOf(*plan.stop) + ")");
-    LookupMessage(MessageKeyOf(*plan.stop), true);
-    if (*plan.stop != LoginCause::kNoAdb) OnRefreshRecorders();
+    const std::string cause = MessageText(MessageKeyOf(*plan.stop), {{"serial", m_strChosenSerial}});
+    LogActivity(LogText(logtext::kLoginFailed, {{"serial", ShownSerial()}, {"cause", cause}}));
+    if (!cause.empty()) m_host.ShowMessageBox(cause, "");
     return;
   }
   if (!plan.serial.empty()) m_library.ZFY_Connect(kUnusedConnectArgument, plan.serial.c_str());
+  const Recorder* target = !plan.serial.empty()              ? FindRecorder(listing.recorders, plan.serial)
+                           : listing.recorders.size() == 1 ? &listing.recorders.front()
+                                                           : nullptr;
+  const std::string shown = target != nullptr ? target->serial : plan.serial;
   std::uint16_t retCode = 0;
   const long long start = m_host.MonotonicMilliseconds();
   if (m_library.Init_Device(password->c_str(), &retCode) != 0) {
     m_bLoggedIn = true;
-    LogActivity("login " + plan.serial + ": ok");
+    m_strLostSerial.clear();
+    m_strConnectedTransport = target != nullptr ? target->transportId : std::string();
+    m_host.SetItemText(IDC_STATUS, "");
+    LogActivity(LogText(logtext::kLoginOk, {{"serial", shown}}));
     LookupMessage(message::kLoginSucceeded, true);
     SetCommandState(CommandState::LoggedIn);
     SetConnected(plan.serial);
   } else {
-    const LoginCause cause = CauseOfFailedLogin(m_host.MonotonicMilliseconds() - start);
-    LogActivity("login " + plan.serial + ": failed (" + MessageKeyOf(cause) + ", code " + std::to_string(retCode) + ")");
-    LookupMessage(MessageKeyOf(cause), true);
+    const long long elapsed = m_host.MonotonicMilliseconds() - start;
+    const Listing after = ListRecorders();
+    const LoginCause cause = CauseOfFailedLogin(elapsed, after, shown);
+    TakeListing(after);
+    const std::string text = MessageText(MessageKeyOf(cause), {{"serial", shown}});
+    LogActivity(LogText(logtext::kLoginFailed, {{"serial", shown}, {"cause", text}}));
+    if (!text.empty()) m_host.ShowMessageBox(text, "");
   }
 }
 
 void CDorvaneDlg::OnLogout() {
+  const std::string serial = ShownSerial();
   EndSession();
-  LogActivity("logout");
+  LogActivity(LogText(logtext::kLogout, {{"serial", serial}}));
 }
 
 void CDorvaneDlg::OnIdCode() {
   char idCode[kIdCodeSize] = {};
   std::uint16_t retCode = 0;
+  const std::string what = LogText(logtext::kIdCode);
   if (m_library.GetIDCode(idCode, &retCode) != 0) {
-    LogActivity("read ID code: ok");
+    LogActivity(LogText(logtext::kDone, {{"what", what}}));
     m_host.SetItemText(IDC_ID_CODE, UpToFirstZero(idCode, sizeof idCode));
   } else {
-    LogActivity("read ID code: failed (code " + std::to_string(retCode) + ")");
     m_host.SetItemText(IDC_ID_CODE, "");
-    if (LostRecorder()) return;
+    if (CommandFailed(what, retCode)) return;
     m_host.ShowMessageBox(FormatWithOneInteger(kIdCodeErrorFormat, retCode), "");
   }
 }
@@ -422,12 +595,17 @@ void CDorvaneDlg::OnTimeSync() {
   const auto password = PasswordOrComplain();
   if (!password) return;
   std::uint16_t retCode = 0;
+  // The recorder keeps its clock in its own zone; what it was set to is
+  // told in that zone, so the user can compare it with the recorder.
+  const std::string time = RecorderClockText(m_host.UtcSeconds());
+  const std::string what = LogText(logtext::kClock, {{"time", time}});
   if (m_library.SyncDevTime(password->c_str(), &retCode) != 0) {
-    LogActivity("set clock: ok");
-    LookupMessage(message::kSyncSucceeded, true);
+    LogActivity(LogText(logtext::kDone, {{"what", what}}));
+    const std::string done = LookupMessage(message::kSyncSucceeded, false);
+    const std::string set = MessageText(message::kClockSet, {{"time", time}});
+    if (!done.empty()) m_host.ShowMessageBox(set.empty() ? done : done + LineEnd() + set, "");
   } else {
-    LogActivity("set clock: failed (code " + std::to_string(retCode) + ")");
-    if (LostRecorder()) return;
+    if (CommandFailed(what, retCode)) return;
     ShowCodeMessage(message::kSyncError, retCode);
   }
 }
@@ -436,13 +614,13 @@ void CDorvaneDlg::OnStorageMode() {
   const auto password = PasswordOrComplain();
   if (!password) return;
   std::uint16_t retCode = 0;
+  const std::string what = LogText(logtext::kMsdc);
   if (m_library.SetMSDC(password->c_str(), &retCode) != 0) {
-    LogActivity("U-disk mode: ok");
+    LogActivity(LogText(logtext::kDone, {{"what", what}}));
     SetCommandState(CommandState::StorageMode);
     LookupMessage(message::kMsdcSucceeded, true);
   } else {
-    LogActivity("U-disk mode: failed (code " + std::to_string(retCode) + ")");
-    if (LostRecorder()) return;
+    if (CommandFailed(what, retCode)) return;
     ShowCodeMessage(message::kMsdcError, retCode);
   }
 }
@@ -453,15 +631,15 @@ void CDorvaneDlg::OnResolution() {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint16_t retCode = 0;
+  const std::string what = LogText(logtext::kResolution);
   if (m_library.ReadDeviceResolution(&width, &height, password->c_str(), &retCode) == 0) {
-    LogActivity("read resolution: failed (code " + std::to_string(retCode) + ")");
     // What the out-variables hold was not read: the box shows nothing.
     m_host.SetItemText(IDC_RESOLUTION, "");
-    if (LostRecorder()) return;
+    if (CommandFailed(what, retCode)) return;
     ShowCodeMessage(message::kResolutionError, retCode);
     return;
   }
-  LogActivity("read resolution: ok");
+  LogActivity(LogText(logtext::kDone, {{"what", what}}));
   m_host.SetItemText(IDC_RESOLUTION, std::to_string(width) + " x " + std::to_string(height));
 }
 
@@ -470,14 +648,14 @@ void CDorvaneDlg::OnBattery() {
   if (!password) return;
   std::int32_t level = 0;
   std::uint16_t retCode = 0;
+  const std::string what = LogText(logtext::kBattery);
   if (m_library.ReadDeviceBatteryDumpEnergy(&level, password->c_str(), &retCode) == 0) {
-    LogActivity("read battery: failed (code " + std::to_string(retCode) + ")");
     m_host.SetItemText(IDC_BATTERY, "");
-    if (LostRecorder()) return;
+    if (CommandFailed(what, retCode)) return;
     ShowCodeMessage(message::kBatteryError, retCode);
     return;
   }
-  LogActivity("read battery: ok");
+  LogActivity(LogText(logtext::kDone, {{"what", what}}));
   m_host.SetItemText(IDC_BATTERY, std::to_string(level) + "%");
 }
 
@@ -491,13 +669,13 @@ void CDorvaneDlg::OnGetInfo() {
   ZFYInfo record;
   std::memset(&record, 0, sizeof record);
   std::uint16_t retCode = 0;
+  const std::string what = LogText(logtext::kGetInfo);
   if (m_library.GetZFYInfo(&record, password->c_str(), &retCode) == 0) {
-    LogActivity("read device information: failed (code " + std::to_string(retCode) + ")");
-    if (LostRecorder()) return;
+    if (CommandFailed(what, retCode)) return;
     ShowCodeMessage(message::kGetInfoError, retCode);
     return;
   }
-  LogActivity("read device information: ok");
+  LogActivity(LogText(logtext::kDone, {{"what", what}}));
   // Each setting raises the box's change notice, so a text longer than its
   // box allows is cut and announced as typed input would be.
   m_host.SetItemText(IDC_DEVICE_ID, FieldText(record.serial));
@@ -534,13 +712,19 @@ void CDorvaneDlg::OnSetInfo() {
   CopyToField(record.user_name, userName, codePage);
   CopyToField(record.user_no, userNo, codePage);
 
+  // The log names every field written, with its label of the language shown.
+  std::string fields;
+  for (const auto& [label, box] : kRecordBoxes) {
+    if (!fields.empty()) fields += ", ";
+    fields += m_host.GetItemText(label) + m_host.GetItemText(box);
+  }
+  const std::string what = LogText(logtext::kSetInfo, {{"fields", fields}});
   std::uint16_t retCode = 0;
   if (m_library.WriteZFYInfo(&record, password->c_str(), &retCode) != 0) {
-    LogActivity("write device information: ok");
+    LogActivity(LogText(logtext::kDone, {{"what", what}}));
     LookupMessage(message::kSetInfoSucceeded, true);
   } else {
-    LogActivity("write device information: failed (code " + std::to_string(retCode) + ")");
-    if (LostRecorder()) return;
+    if (CommandFailed(what, retCode)) return;
     ShowCodeMessage(message::kSetInfoError, retCode);
   }
 }
@@ -576,23 +760,24 @@ void CDorvaneDlg::OnModifyPassword() {
     LookupMessage(message::kNotSame, true);
     return;
   }
+  const std::string what = LogText(logtext::kPassword);
   const ToUtf8 toUtf8 = [this](const std::string& text) { return m_host.AnsiToUtf8(text); };
   const std::string line = UpdatePasswordRequest(oldPassword, newPassword, toUtf8);
   if (m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size())) <= 0) {
-    LogActivity("change password: not sent");
+    LogActivity(LogText(logtext::kNotDone, {{"what", what}, {"cause", LookupMessage(message::kSendError, false)}}));
     if (LostRecorder()) return;
     LookupMessage(message::kSendError, true);
     return;
   }
   char reply[kReplySize] = {};
   if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
-    LogActivity("change password: no reply");
+    LogActivity(LogText(logtext::kNoReply, {{"what", what}}));
     if (LostRecorder()) return;
     LookupMessage(message::kSendTimeout, true);
     return;
   }
   const bool accepted = IsAcceptedReply(UpToFirstZero(reply, sizeof reply));
-  LogActivity(accepted ? "change password: ok" : "change password: refused");
+  LogActivity(LogText(accepted ? logtext::kDone : logtext::kRefused, {{"what", what}}));
   // Every later command sends the login box's password: it must be the new one.
   if (accepted) m_host.SetItemText(IDC_PASSWORD, newPassword);
   LookupMessage(accepted ? message::kModifySucceeded : message::kModifyError, true);
@@ -638,25 +823,28 @@ void CDorvaneDlg::OnFaceInfo() {
   fields.married = married;
   const std::string line =
       FaceInfoRequest(fields, [this](const std::string& text) { return m_host.AnsiToUtf8(text); });
+  const std::string what = LogText(logtext::kFace);
   const std::int32_t sent = m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size()));
   m_strUploadDir.clear();
   if (sent <= 0) {
-    LogActivity("face information: not sent");
+    LogActivity(LogText(logtext::kNotDone, {{"what", what}, {"cause", kSendFaceInfoErrorText}}));
     if (LostRecorder()) return;
     ShowNotice(kSendFaceInfoErrorText);
     return;
   }
   char reply[kReplySize] = {};
   if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
-    LogActivity("face information: no reply");
+    LogActivity(LogText(logtext::kNoReply, {{"what", what}}));
     if (LostRecorder()) return;
     ShowNotice(kNoReplyText);
     return;
   }
   const std::string replyText = UpToFirstZero(reply, sizeof reply);
   const bool accepted = IsAcceptedReply(replyText);
-  LogActivity(accepted ? "face information: ok" : "face information: refused");
-  if (accepted) ShowStatus(message::kFaceInfoSent);
+  LogActivity(LogText(accepted ? logtext::kDone : logtext::kRefused, {{"what", what}}));
+  // Said beside the command, where the user is looking, not in the recorder
+  // panel.
+  if (accepted) ShowMessage(message::kFaceSent, {{"serial", ShownSerial()}});
   const std::optional<Json::Value> root = ParseJson(replyText);
   if (!root || !root->isObject()) return;
   const Json::Value* data = root->find("data", "data" + std::strlen("data"));
@@ -679,16 +867,33 @@ void CDorvaneDlg::OnUploadPhoto() {
     ShowNotice(kNoUploadDirText);
     return;
   }
-  // The copy runs in the background; whether it worked is not learnt, only
-  // whether it started.
-  const std::string line = PushLine(*chosen, m_strUploadDir, fileName, m_host.TextCodePage());
-  const bool started = m_library.VELKOR_API_CMD(line.c_str()) > kCmdStartedAbove;
-  LogActivity(started ? "upload photo: started" : "upload photo: not started");
-  if (started) {
-    ShowStatus(message::kUploadStarted);
-  } else {
-    LookupMessage(message::kUploadError, true);
+  // The tool runs the copy itself and waits for its end, so it can say
+  // whether the photo arrived; with several recorders attached, adb needs
+  // to be told which one (the one logged into).
+  std::vector<std::string> arguments;
+  if (!m_strConnectedSerial.empty()) arguments = {"-s", m_strConnectedSerial};
+  arguments.insert(arguments.end(), {"push", *chosen, m_strUploadDir + "/" + fileName});
+  const std::string what = LogText(logtext::kUpload, {{"file", fileName}});
+  const ProgramRun run =
+      m_host.RunProgram(BridgeToolPath(m_strProgramDir, m_host.PathSeparator()), arguments, kUploadTimeoutMs);
+  if (run.outcome == RunOutcome::kExited && run.exitCode == 0) {
+    LogActivity(LogText(logtext::kDone, {{"what", what}}));
+    ShowMessage(message::kUploadDone, {{"file", fileName}, {"serial", ShownSerial()}});
+    return;
   }
+  std::string cause;
+  switch (run.outcome) {
+    case RunOutcome::kNotStarted: cause = MessageText(message::kAdbNoStart); break;
+    case RunOutcome::kTimedOut:
+      cause = MessageText(message::kAdbTooLong, {{"seconds", std::to_string(kUploadTimeoutSeconds)}});
+      break;
+    case RunOutcome::kExited:
+      cause = AdbWords(run);
+      if (cause.empty()) cause = "adb exit code " + std::to_string(run.exitCode);
+      break;
+  }
+  LogActivity(LogText(logtext::kNotDone, {{"what", what}, {"cause", cause}}));
+  ShowMessage(message::kUploadFailed, {{"file", fileName}, {"cause", cause}});
 }
 
 void CDorvaneDlg::OnSendRaw() {
@@ -698,21 +903,21 @@ void CDorvaneDlg::OnSendRaw() {
     return;
   }
   // The request may hold a password: the log gets its size only.
-  const std::string what = "raw message (" + std::to_string(text.size()) + " bytes)";
+  const std::string what = LogText(logtext::kRaw, {{"size", std::to_string(text.size())}});
   if (m_library.VELKOR_API_SendMsg(text.data(), static_cast<std::int32_t>(text.size())) <= 0) {
-    LogActivity(what + ": not sent");
+    LogActivity(LogText(logtext::kNotDone, {{"what", what}, {"cause", kRawSendErrorText}}));
     if (LostRecorder()) return;
     ShowNotice(kRawSendErrorText);
     return;
   }
   char reply[kReplySize] = {};
   if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
-    LogActivity(what + ": no reply");
+    LogActivity(LogText(logtext::kNoReply, {{"what", what}}));
     if (LostRecorder()) return;
     ShowNotice(kRawNoReplyText);
     return;
   }
-  LogActivity(what + ": replied");
+  LogActivity(LogText(logtext::kDone, {{"what", what}}));
   m_host.SetItemText(IDC_RAW_REPLY, UpToFirstZero(reply, sizeof reply));
 }
 

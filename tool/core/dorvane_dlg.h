@@ -11,12 +11,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/host.h"
+#include "core/message_format.h"
 #include "core/library_api.h"
 #include "core/activity_log.h"
 #include "core/paths.h"
@@ -57,6 +59,9 @@ class CDorvaneDlg {
   bool OnSysCommand(unsigned nID, std::intptr_t lParam);
   // When the dialog is destroyed: releases the library's connection.
   void OnDestroy();
+  // The host's timer (DialogHost::SetTimer) fell due: watches adb's listing
+  // for a recorder that settles, goes or comes back.
+  void OnTimer();
 
   // --- The message map -----------------------------------------------------
   // Each returns whether the id is one the core handles.
@@ -130,24 +135,54 @@ class CDorvaneDlg {
   PathStyle Style() const;
   std::string ReadProfile(const char* section, const char* key, const char* defaultValue);
 
-  // The tool's own run of "adb devices".
-  Listing ListRecorders();
+  // The tool's own run of "adb devices -l".
+  Listing ListRecorders(int timeoutMs = kListingTimeoutMs);
+  // Takes a listing into the chooser: the user's choice stays chosen while
+  // it is listed and is remembered while it is not; a single recorder is
+  // taken only when nothing was chosen. Says when a lost recorder is back
+  // or the chosen one is missing.
+  void TakeListing(const Listing& listing);
+  // TakeListing, then the listing logged and, with several recorders, the
+  // chooser's panel shown: what a listing the user waited for does.
+  void ShowListing(const Listing& listing);
   // Puts m_vecRecorders into the chooser with the current language's state
   // names and selects m_strChosenSerial.
   void FillChooser();
+  // The first listing after start found adb still settling: lists again on
+  // each tick until it has settled or the wait is up.
+  void SettleTick(const Listing& listing);
+  // A listing of the watch: a recorder gone or plugged in again while
+  // logged in is noticed; the chooser follows.
+  void WatchTick(const Listing& listing);
   // The caption with the connected recorder's serial after it.
   void ShowCaption();
   void SetConnected(const std::string& serial);
   // After a command failed while logged in: when the recorder is no longer
-  // listed, returns to the logged-out state, says so and returns true.
+  // listed (or was plugged in again), logs out, says so and returns true.
   bool LostRecorder();
-  // Logged out: the library's connection, the boxes of values read, the
-  // connected recorder.
+  // The logged-in recorder is gone: logs out, remembers it for a login once
+  // it is back, and says so on the status line and in the log.
+  void OnRecorderLost();
+  // Logged out: the library's connection, everything read from or shown of
+  // the recorder, the connected recorder.
   void EndSession();
+  // A failed command while logged in: logs it with its code; true when its
+  // recorder turned out to be gone (then already said).
+  bool CommandFailed(const std::string& what, std::uint16_t retCode);
   // One line of the activity log, also put into its pane.
   void LogActivity(const std::string& text);
-  // Puts a message of the current language on the status line (no box).
-  void ShowStatus(const char* key);
+  // A template of the "log_text" objects in the current language, filled;
+  // the key itself when there is none.
+  std::string LogText(const char* key, std::initializer_list<Field> fields = {});
+  // A message of the current language, filled; "" (and the configuration
+  // error shown) when there is none.
+  std::string MessageText(const char* key, std::initializer_list<Field> fields = {});
+  // The same, shown in a message box.
+  void ShowMessage(const char* key, std::initializer_list<Field> fields = {});
+  // The serial a log line or message names: the connected or chosen one.
+  std::string ShownSerial() const;
+  // The log file's place, in the log pane's tooltip.
+  void ShowLogPath();
   std::string LineEnd() const;
 
   DialogHost& m_host;
@@ -166,13 +201,23 @@ class CDorvaneDlg {
   // causes of a failed login), which the full values have no room for.
   std::array<std::string, kLanguageSlots> m_arrMoreLanguageTexts;
   std::array<std::string, kLanguageSlots> m_arrMoreMessageTexts;
+  std::array<std::string, kLanguageSlots> m_arrStatusTexts;
+  std::array<std::string, kLanguageSlots> m_arrLogTexts;
 
   std::string m_strCaption;           // the language's caption
   bool m_bCanSelect = false;          // the library selects a recorder by serial
   std::vector<Recorder> m_vecRecorders;  // the chooser's entries, in its order
-  std::string m_strChosenSerial;      // the chooser's selection, "" for none
+  std::string m_strChosenSerial;      // the user's choice, kept while it is not listed; "" for none
   std::string m_strConnectedSerial;   // the logged-in recorder ("" when none or not known)
+  std::string m_strConnectedTransport;  // its adb transport id at the login ("" when not known)
+  std::string m_strLostSerial;        // the recorder lost while logged in, until it is back
   bool m_bLoggedIn = false;
+  int m_nBusy = 0;                    // depth of the core's calls under way: a timer tick waits
+  bool m_bSettling = false;           // the first listing is still settling
+  bool m_bColdStart = false;          // that listing started adb's server
+  long long m_llSettleStart = 0;      // when it began (monotonic ms)
+  long long m_llStableSince = 0;      // since when the settling listing has not changed
+  std::vector<Recorder> m_vecSettling;  // the settling listing's last recorders
   std::unique_ptr<ActivityLog> m_log;
 };
 

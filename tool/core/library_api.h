@@ -26,7 +26,6 @@ struct LibraryApi {
   decltype(&::ReadDeviceBatteryDumpEnergy) ReadDeviceBatteryDumpEnergy = nullptr;
   decltype(&::VELKOR_API_SendMsg) VELKOR_API_SendMsg = nullptr;
   decltype(&::VELKOR_API_RecvMsg) VELKOR_API_RecvMsg = nullptr;
-  decltype(&::VELKOR_API_CMD) VELKOR_API_CMD = nullptr;
 };
 
 // The linked library. Defined inline so that only a program that calls it
@@ -47,7 +46,6 @@ inline LibraryApi RealLibrary() {
   api.ReadDeviceBatteryDumpEnergy = &::ReadDeviceBatteryDumpEnergy;
   api.VELKOR_API_SendMsg = &::VELKOR_API_SendMsg;
   api.VELKOR_API_RecvMsg = &::VELKOR_API_RecvMsg;
-  api.VELKOR_API_CMD = &::VELKOR_API_CMD;
   return api;
 }
 

@@ -125,4 +125,31 @@ std::string FormatWithOneInteger(const std::string& templ, int value) {
   return out;
 }
 
+std::string FillFields(const std::string& templ, std::initializer_list<Field> fields) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < templ.size()) {
+    const std::size_t open = templ.find('{', pos);
+    if (open == std::string::npos) break;
+    out.append(templ, pos, open - pos);
+    const std::size_t close = templ.find('}', open + 1);
+    const Field* match = nullptr;
+    if (close != std::string::npos) {
+      const std::string name = templ.substr(open + 1, close - open - 1);
+      for (const Field& field : fields) {
+        if (name == field.name) match = &field;
+      }
+    }
+    if (match != nullptr) {
+      out += match->value;
+      pos = close + 1;
+    } else {
+      out += '{';
+      pos = open + 1;
+    }
+  }
+  out.append(templ, pos, std::string::npos);
+  return out;
+}
+
 }  // namespace dorvane

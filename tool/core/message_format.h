@@ -5,6 +5,7 @@
 #ifndef DORVANE_CORE_MESSAGE_FORMAT_H_
 #define DORVANE_CORE_MESSAGE_FORMAT_H_
 
+#include <initializer_list>
 #include <string>
 
 namespace dorvane {
@@ -17,6 +18,17 @@ namespace dorvane {
 // conversion, %n, %s, %p, %c, floating conversions, '*' widths and
 // incomplete sequences all appear literally and read nothing.
 std::string FormatWithOneInteger(const std::string& templ, int value);
+
+// A named part of a template and its value.
+struct Field {
+  const char* name;
+  std::string value;
+};
+
+// Fills every "{name}" of templ with the value of that name, in one pass,
+// so a value that itself holds "{...}" stays as it is. A "{" that does not
+// open a known name is copied as written.
+std::string FillFields(const std::string& templ, std::initializer_list<Field> fields);
 
 }  // namespace dorvane
 

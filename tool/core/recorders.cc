@@ -9,6 +9,54 @@ namespace {
 constexpr char kReadyState[] = "device";
 constexpr char kUnauthorizedState[] = "unauthorized";
 constexpr char kAuthorizingState[] = "authorizing";
+// States that adb leaves by itself within moments.
+constexpr const char* kPassingStates[] = {"offline", "connecting", "authorizing"};
+constexpr char kTransportPrefix[] = "transport_id:";
+// adb's words on standard error when this run had to start its server.
+constexpr char kServerStarting[] = "daemon not running";
+
+std::vector<std::string> WordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    const std::size_t start = line.find_first_not_of(" \t\r", pos);
+    if (start == std::string::npos) break;
+    const std::size_t end = line.find_first_of(" \t\r", start);
+    words.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    pos = end == std::string::npos ? line.size() : end;
+  }
+  return words;
+}
+
+// The transport id that the long listing gives the line of serial, or "".
+std::string TransportIdIn(const std::string& adbOutput, const std::string& serial) {
+  std::size_t pos = 0;
+  while (pos < adbOutput.size()) {
+    std::size_t end = adbOutput.find('\n', pos);
+    if (end == std::string::npos) end = adbOutput.size();
+    const std::vector<std::string> words = WordsOf(adbOutput.substr(pos, end - pos));
+    if (!words.empty() && words.front() == serial) {
+      for (const std::string& word : words) {
+        if (word.rfind(kTransportPrefix, 0) == 0) return word.substr(sizeof kTransportPrefix - 1);
+      }
+      return "";
+    }
+    pos = end + 1;
+  }
+  return "";
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+std::string LastLine(const std::string& text) {
+  const std::string trimmed = Trimmed(text);
+  const std::size_t newline = trimmed.find_last_of('\n');
+  return Trimmed(newline == std::string::npos ? trimmed : trimmed.substr(newline + 1));
+}
 
 bool Usable(const Recorder& recorder) { return recorder.state == kReadyState; }
 
@@ -26,10 +74,15 @@ std::string BridgeToolPath(const std::string& programDir, char separator) {
   return programDir + separator + "adb" + separator + (windows ? "adb.exe" : "adb");
 }
 
+bool operator==(const Recorder& a, const Recorder& b) {
+  return a.serial == b.serial && a.state == b.state && a.transportId == b.transportId;
+}
+
 std::vector<Recorder> ParseRecorders(const std::string& adbOutput) {
   std::vector<Recorder> recorders;
   for (velkor::ListedDevice& device : velkor::ParseDeviceStates(adbOutput)) {
-    recorders.push_back({std::move(device.serial), std::move(device.state)});
+    std::string transportId = TransportIdIn(adbOutput, device.serial);
+    recorders.push_back({std::move(device.serial), std::move(device.state), std::move(transportId)});
   }
   return recorders;
 }
@@ -47,7 +100,26 @@ Listing ListingFrom(const ProgramRun& run) {
     case RunOutcome::kTimedOut: return {ListingResult::kUnknown, {}};
     case RunOutcome::kExited: break;
   }
-  return {ListingResult::kListed, ParseRecorders(run.output)};
+  // An adb that failed or crashed listed nothing: that is not "no recorder".
+  if (run.exitCode != 0) return {ListingResult::kUnknown, {}};
+  Listing listing{ListingResult::kListed, ParseRecorders(run.output)};
+  listing.serverStarted = run.errorOutput.find(kServerStarting) != std::string::npos;
+  return listing;
+}
+
+bool Unsettled(const Listing& listing) {
+  if (listing.result == ListingResult::kUnknown) return true;
+  for (const Recorder& recorder : listing.recorders) {
+    for (const char* state : kPassingStates) {
+      if (recorder.state == state) return true;
+    }
+  }
+  return false;
+}
+
+std::string AdbWords(const ProgramRun& run) {
+  const std::string error = LastLine(run.errorOutput);
+  return error.empty() ? LastLine(run.output) : error;
 }
 
 LoginPlan PlanLogin(const Listing& listing, const std::string& chosen, bool canSelect) {
@@ -58,7 +130,7 @@ LoginPlan PlanLogin(const Listing& listing, const std::string& chosen, bool canS
   const Recorder* target = nullptr;
   if (canSelect && !chosen.empty()) {
     target = FindRecorder(recorders, chosen);
-    if (target == nullptr) return {LoginCause::kNoRecorder, ""};
+    if (target == nullptr) return {LoginCause::kChosenGone, ""};
   } else if (recorders.size() == 1) {
     target = &recorders.front();
   } else {
@@ -70,8 +142,17 @@ LoginPlan PlanLogin(const Listing& listing, const std::string& chosen, bool canS
   return {std::nullopt, canSelect ? target->serial : std::string()};
 }
 
-LoginCause CauseOfFailedLogin(long long elapsedMs) {
-  return elapsedMs >= kReplyWaitMs ? LoginCause::kNoAnswer : LoginCause::kRefused;
+LoginCause CauseOfFailedLogin(long long elapsedMs, const Listing& after, const std::string& serial) {
+  if (elapsedMs >= kReplyWaitMs) return LoginCause::kNoAnswer;
+  if (after.result != ListingResult::kListed) return LoginCause::kRefused;
+  const Recorder* recorder = nullptr;
+  if (!serial.empty()) {
+    recorder = FindRecorder(after.recorders, serial);
+  } else if (after.recorders.size() == 1) {
+    recorder = &after.recorders.front();
+  }
+  if (recorder == nullptr) return after.recorders.empty() ? LoginCause::kNoRecorder : LoginCause::kChosenGone;
+  return CauseOfState(*recorder).value_or(LoginCause::kRefused);
 }
 
 const char* MessageKeyOf(LoginCause cause) {
@@ -81,16 +162,24 @@ const char* MessageKeyOf(LoginCause cause) {
     case LoginCause::kChooseRecorder: return message::kChooseRecorder;
     case LoginCause::kUnauthorized: return message::kUnauthorized;
     case LoginCause::kOffline: return message::kOffline;
+    case LoginCause::kChosenGone: return message::kChosenGone;
     case LoginCause::kNoAnswer: return message::kNoAnswer;
-    case LoginCause::kRefused: return message::kLoginError;
+    case LoginCause::kRefused: return message::kWrongPassword;
   }
   return message::kLoginError;
 }
 
-bool StillAttached(const Listing& listing, const std::string& serial) {
+bool StillAttached(const Listing& listing, const std::string& serial, const std::string& transportId) {
   if (listing.result != ListingResult::kListed) return true;  // nothing learnt: assume it is
   for (const Recorder& recorder : listing.recorders) {
-    if ((serial.empty() || recorder.serial == serial) && Usable(recorder)) return true;
+    if (!serial.empty() && recorder.serial != serial) continue;
+    if (!Usable(recorder)) continue;
+    // Plugged in again since the login: its forwarding and connection are gone.
+    if (!serial.empty() && !transportId.empty() && !recorder.transportId.empty() &&
+        recorder.transportId != transportId) {
+      return false;
+    }
+    return true;
   }
   return false;
 }

@@ -80,10 +80,20 @@ const char* const kAll[kCount] = {
     kModifyPwdEmpty, kNotSame,       kSendError,      kSendTimeout,   kModifySucceeded, kModifyError,
 };
 const char* const kOwn[kOwnCount] = {
-    kNoAdb,       kNoRecorder, kChooseRecorder, kUnauthorized, kOffline,
-    kNoAnswer,    kDisconnected, kFaceInfoSent, kUploadStarted, kUploadError,
+    kNoAdb, kNoRecorder, kChooseRecorder, kUnauthorized, kOffline, kNoAnswer,
+};
+const char* const kStatus[kStatusCount] = {
+    kWrongPassword, kChosenGone, kLost,       kBack,        kAdbWaiting, kClockSet,
+    kFaceSent,      kUploadDone, kUploadFailed, kAdbNoStart, kAdbTooLong, kLogFile,
 };
 }  // namespace message
+
+namespace logtext {
+const char* const kAll[kCount] = {
+    kListed,     kLoginOk, kLoginFailed, kLogout,  kLost, kBack,   kDone,   kFailed, kNoReply, kRefused, kNotDone, kIdCode,
+    kClock,      kMsdc,    kResolution,  kBattery, kGetInfo, kSetInfo, kPassword, kFace, kUpload,  kRaw,
+};
+}  // namespace logtext
 
 const char kPictureFilterName[] = "图片类型 (*.jpg;*.jpeg;*.png;*.bmp)";
 const char kAllFilesFilterName[] = "所有文件 (*.*)";

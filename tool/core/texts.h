@@ -29,6 +29,10 @@ constexpr char kSectionMessageBox[] = "message_box";
 // bytes, which the delivered texts nearly fill.
 constexpr char kSectionMoreText[] = "text_more";
 constexpr char kSectionMoreMessageBox[] = "message_box_more";
+// What the dialog says of its recorders, the clock and the upload, and the
+// activity log's lines: templates whose {name} parts the dialog fills in.
+constexpr char kSectionStatus[] = "message_box_status";
+constexpr char kSectionLogText[] = "log_text";
 constexpr char kKeyChinese[] = "chinese";
 constexpr char kKeyEnglish[] = "english";
 // A value is read into a buffer of this size: longer values are cut to
@@ -98,8 +102,7 @@ constexpr std::size_t kCount = 19;
 // All keys, in the order above.
 extern const char* const kAll[kCount];
 
-// Dorvane's own keys: why a login failed, a lost recorder, and the
-// outcomes that had no message. A missing one shows the configuration-error
+// Dorvane's own keys: why a login failed. A missing one shows the configuration-error
 // text like any other.
 constexpr char kNoAdb[] = "no_adb";
 constexpr char kNoRecorder[] = "no_device";
@@ -107,11 +110,7 @@ constexpr char kChooseRecorder[] = "choose_device";
 constexpr char kUnauthorized[] = "unauthorized";
 constexpr char kOffline[] = "offline";
 constexpr char kNoAnswer[] = "no_answer";
-constexpr char kDisconnected[] = "disconnected";
-constexpr char kFaceInfoSent[] = "face_suc";
-constexpr char kUploadStarted[] = "upload_suc";
-constexpr char kUploadError[] = "upload_err";
-constexpr std::size_t kOwnCount = 10;
+constexpr std::size_t kOwnCount = 6;
 extern const char* const kOwn[kOwnCount];
 }  // namespace message
 
@@ -125,7 +124,51 @@ constexpr std::size_t kStateTextCount = 3;
 extern const StateText kStateTexts[kStateTextCount];
 
 namespace message {
+// Keys of the "message_box_status" objects, looked up like the others.
+constexpr char kWrongPassword[] = "wrong_pwd";      // {}
+constexpr char kChosenGone[] = "chosen_gone";       // {serial}
+constexpr char kLost[] = "lost";                    // {serial}
+constexpr char kBack[] = "back";                    // {serial}
+constexpr char kAdbWaiting[] = "adb_wait";          // {}
+constexpr char kClockSet[] = "clock_set";           // {time}
+constexpr char kFaceSent[] = "face_sent";           // {serial}
+constexpr char kUploadDone[] = "upload_done";       // {file} {serial}
+constexpr char kUploadFailed[] = "upload_failed";   // {file} {cause}
+constexpr char kAdbNoStart[] = "adb_no_start";      // {}
+constexpr char kAdbTooLong[] = "adb_too_long";      // {seconds}
+constexpr char kLogFile[] = "log_file";             // {path}
+constexpr std::size_t kStatusCount = 12;
+extern const char* const kStatus[kStatusCount];
 }  // namespace message
+
+// Keys of the "log_text" objects: the activity log's lines, and the names of
+// the commands they report ({what}).
+namespace logtext {
+constexpr char kListed[] = "listed";             // {count}
+constexpr char kLoginOk[] = "login_ok";          // {serial}
+constexpr char kLoginFailed[] = "login_failed";  // {serial} {cause}
+constexpr char kLogout[] = "logout";             // {serial}
+constexpr char kLost[] = "lost";                 // {serial}
+constexpr char kBack[] = "back";                 // {serial}
+constexpr char kDone[] = "done";                 // {what}
+constexpr char kFailed[] = "failed";             // {what} {code}
+constexpr char kNoReply[] = "no_reply";          // {what}
+constexpr char kRefused[] = "refused";           // {what}
+constexpr char kNotDone[] = "not_done";          // {what} {cause}
+constexpr char kIdCode[] = "id_code";
+constexpr char kClock[] = "clock";               // {time}
+constexpr char kMsdc[] = "msdc";
+constexpr char kResolution[] = "resolution";
+constexpr char kBattery[] = "battery";
+constexpr char kGetInfo[] = "get_info";
+constexpr char kSetInfo[] = "set_info";          // {fields}
+constexpr char kPassword[] = "password";
+constexpr char kFace[] = "face";
+constexpr char kUpload[] = "upload";             // {file}
+constexpr char kRaw[] = "raw";                   // {size}
+constexpr std::size_t kCount = 22;
+extern const char* const kAll[kCount];
+}  // namespace logtext
 
 // Fixed English texts, the same in every language.
 constexpr char kIdCodeErrorFormat[] = "get id Code error. retCode:%d";  // caption ""

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -67,6 +68,45 @@ TEST(DeliveredConfigTest, DorvanesOwnMessagesAreThereAndShownAsTheyAre) {
       EXPECT_FALSE(messages[name].asString().empty()) << name;
       EXPECT_EQ(messages[name].asString().find('%'), std::string::npos) << name;
     }
+  }
+}
+
+// The named parts of a text: "{serial}" and the like, in order.
+std::vector<std::string> NamedParts(const std::string& text) {
+  std::vector<std::string> parts;
+  for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    const std::size_t close = text.find('}', open);
+    if (close != std::string::npos) parts.push_back(text.substr(open, close - open + 1));
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+TEST(DeliveredConfigTest, StatusAndLogTextsAreThereInBothLanguagesWithTheSameNamedParts) {
+  const struct {
+    const char* section;
+    const char* const* keys;
+    std::size_t count;
+  } sections[] = {
+      {kSectionStatus, message::kStatus, message::kStatusCount},
+      {kSectionLogText, logtext::kAll, logtext::kCount},
+  };
+  for (const auto& section : sections) {
+    SCOPED_TRACE(section.section);
+    const Json::Value chinese = ObjectOf(section.section, "chinese");
+    const Json::Value english = ObjectOf(section.section, "english");
+    for (std::size_t i = 0; i < section.count; ++i) {
+      const char* name = section.keys[i];
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(chinese[name].isString());
+      ASSERT_TRUE(english[name].isString());
+      EXPECT_FALSE(chinese[name].asString().empty());
+      EXPECT_TRUE(IsAscii(english[name].asString()));
+      EXPECT_EQ(NamedParts(chinese[name].asString()), NamedParts(english[name].asString()));
+      EXPECT_EQ(english[name].asString().find('%'), std::string::npos);
+    }
+    EXPECT_EQ(chinese.size(), section.count) << "no text that nothing uses";
+    EXPECT_EQ(english.size(), section.count);
   }
 }
 

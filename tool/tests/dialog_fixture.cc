@@ -15,6 +15,35 @@ std::string ObjectText(const std::map<std::string, std::string>& members) {
   return Json::writeString(builder, root);
 }
 
+namespace {
+
+// The named fields of the keys that have any.
+const std::map<std::string, std::string> kFieldsOf = {
+    {message::kChosenGone, "{serial}"},  {message::kLost, "{serial}"},
+    {message::kBack, "{serial}"},        {message::kClockSet, "{time}"},
+    {message::kFaceSent, "{serial}"},    {message::kUploadDone, "{file} {serial}"},
+    {message::kUploadFailed, "{file} {cause}"}, {message::kAdbTooLong, "{seconds}"},
+    {message::kLogFile, "{path}"},
+};
+const std::map<std::string, std::string> kLogFieldsOf = {
+    {logtext::kListed, "{count}"},         {logtext::kLoginOk, "{serial}"},
+    {logtext::kLoginFailed, "{serial} {cause}"}, {logtext::kLogout, "{serial}"},
+    {logtext::kLost, "{serial}"},          {logtext::kBack, "{serial}"},
+    {logtext::kDone, "{what}"},            {logtext::kFailed, "{what} {code}"},
+    {logtext::kNoReply, "{what}"},         {logtext::kRefused, "{what}"},
+    {logtext::kNotDone, "{what} {cause}"}, {logtext::kClock, "{time}"},
+    {logtext::kSetInfo, "{fields}"},       {logtext::kUpload, "{file}"},
+    {logtext::kRaw, "{size}"},
+};
+
+std::string WithFields(const std::map<std::string, std::string>& table, const std::string& prefix,
+                       const std::string& key) {
+  const auto fields = table.find(key);
+  return prefix + ":" + key + (fields == table.end() ? "" : " " + fields->second);
+}
+
+}  // namespace
+
 bool IsTemplateKey(const std::string& key) {
   for (const char* templ : {message::kSyncError, message::kMsdcError, message::kResolutionError,
                             message::kBatteryError, message::kGetInfoError, message::kSetInfoError}) {
@@ -38,10 +67,24 @@ std::map<std::string, std::string> MessageTexts(const std::string& prefix) {
   return members;
 }
 
+std::map<std::string, std::string> StatusTexts(const std::string& prefix) {
+  std::map<std::string, std::string> members;
+  for (const char* key : message::kStatus) members[key] = WithFields(kFieldsOf, prefix, key);
+  return members;
+}
+
+std::map<std::string, std::string> LogTexts(const std::string& prefix) {
+  std::map<std::string, std::string> members;
+  for (const char* key : logtext::kAll) members[key] = WithFields(kLogFieldsOf, prefix, key);
+  return members;
+}
+
 std::string ConfigIni(const ConfigValues& values) {
   return "[language]\nlanguage=" + values.language + "\n\n[text]\nchinese=" + values.textChinese +
          "\nenglish=" + values.textEnglish + "\n\n[message_box]\nchinese=" + values.messageChinese +
-         "\nenglish=" + values.messageEnglish + "\n";
+         "\nenglish=" + values.messageEnglish + "\n\n[message_box_status]\nchinese=" + values.statusChinese +
+         "\nenglish=" + values.statusEnglish + "\n\n[log_text]\nchinese=" + values.logChinese +
+         "\nenglish=" + values.logEnglish + "\n";
 }
 
 DialogTest::DialogTest() : host_(dir_.path()), dlg_(host_, lib_.Api()) {
@@ -70,7 +113,6 @@ void DialogTest::Forget() {
   host_.ClearLog();
   lib_.calls.clear();
   lib_.sent.clear();
-  lib_.commandLines.clear();
 }
 
 }  // namespace dorvane::testing

@@ -30,8 +30,14 @@ std::string ObjectText(const std::map<std::string, std::string>& members);
 bool IsTemplateKey(const std::string& key);
 // "PREFIX:member" for each of the 22 control texts.
 std::map<std::string, std::string> ControlTexts(const std::string& prefix);
-// "PREFIX:key", and for the templates "PREFIX:key %d".
+// "PREFIX:key", for the templates "PREFIX:key %d", and for the keys with
+// named fields "PREFIX:key {field}...".
 std::map<std::string, std::string> MessageTexts(const std::string& prefix);
+
+// "PREFIX:key" and the key's {fields}, for each key of the "message_box_status"
+// and the "log_text" objects.
+std::map<std::string, std::string> StatusTexts(const std::string& prefix);
+std::map<std::string, std::string> LogTexts(const std::string& prefix);
 
 struct ConfigValues {
   std::string language = "1";
@@ -39,6 +45,10 @@ struct ConfigValues {
   std::string textEnglish = ObjectText(ControlTexts("en"));
   std::string messageChinese = ObjectText(MessageTexts("zh"));
   std::string messageEnglish = ObjectText(MessageTexts("en"));
+  std::string statusChinese = ObjectText(StatusTexts("zh"));
+  std::string statusEnglish = ObjectText(StatusTexts("en"));
+  std::string logChinese = ObjectText(LogTexts("zh"));
+  std::string logEnglish = ObjectText(LogTexts("en"));
 };
 std::string ConfigIni(const ConfigValues& values);
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "text/command_line.h"  // the library's splitter: how adb gets the line on POSIX
 #include "core/json_text.h"
+#include "core/tool_requests.h"
 #include "core/texts.h"
 #include "dialog_fixture.h"
 
@@ -84,7 +84,7 @@ TEST_F(FaceInfoTest, TheRequestHoldsTheElevenMembersInOrderWithSeq20AndCrLf) {
       "\"nativePlace\":\"Beijing\",\"telephone\":\"13800000000\",\"IDCardAddr\":\"Street 1\","
       "\"liveAddr\":\"Street 2\",\"education\":\"Bachelor\",\"isMarriage\":2,\"remark\":\"\"},"
       "\"method\":\"FaceInfo\",\"request\":true,\"seq\":20}\r\n"));
-  EXPECT_THAT(host_.boxes, IsEmpty()) << "success shows nothing";
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:face_sent FAKE0001")) << "said beside the button";
 }
 
 TEST_F(FaceInfoTest, TheCheckBoxGivesIsMarriageAndTextsAreEscaped) {
@@ -146,7 +146,7 @@ TEST_F(FaceInfoTest, OnlyAStringAbsoluteInADataObjectNamesTheDirectory) {
     lib_.replies.push_back(c.reply);
     host_.Click(IDC_SEND_FACE_INFO);
     EXPECT_EQ(dlg_.UploadDir(), c.dir);
-    EXPECT_THAT(host_.boxes, IsEmpty());
+    EXPECT_EQ(host_.BoxTexts().size(), IsAcceptedReply(c.reply) ? 1u : 0u);
   }
 }
 
@@ -197,18 +197,48 @@ TEST_F(UploadTest, WithoutADirectoryItSaysSoAfterThePictureIsChosen) {
   EXPECT_THAT(lib_.calls, IsEmpty());
 }
 
-TEST_F(UploadTest, PushesTheFileIntoTheDirectoryAsTwoWholeArguments) {
+TEST_F(UploadTest, RunsTheCopyWithWholeArgumentsAndSaysWhenItArrived) {
   SendFaceInfoGetting("/storage/face/110101199001020011");
   Forget();
+  host_.runs.clear();
   host_.fileChoices.push_back(std::string("/home/u/my photos/a b.jpg"));
   host_.fileChoices.push_back(std::string("/home/u/second.png"));
   host_.Click(IDC_UPLOAD_PHOTO);
   host_.Click(IDC_UPLOAD_PHOTO);  // the directory serves every later upload
-  ASSERT_EQ(lib_.commandLines.size(), 2u);
-  EXPECT_EQ(lib_.commandLines[0],
-            "push \"/home/u/my photos/a b.jpg\" \"/storage/face/110101199001020011/a b.jpg\"");
-  EXPECT_EQ(lib_.commandLines[1], "push \"/home/u/second.png\" \"/storage/face/110101199001020011/second.png\"");
-  EXPECT_THAT(host_.boxes, IsEmpty());
+  const std::string adb = dir_.path() + "/adb/adb";
+  // The tool runs and awaits the copy itself: the library's fire-and-forget
+  // launch could not tell whether the photo arrived.
+  EXPECT_THAT(host_.runs,
+              ElementsAre(ElementsAre(adb, "push", "/home/u/my photos/a b.jpg",
+                                      "/storage/face/110101199001020011/a b.jpg"),
+                          ElementsAre(adb, "push", "/home/u/second.png",
+                                      "/storage/face/110101199001020011/second.png")));
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:upload_done a b.jpg FAKE0001", "zh:upload_done second.png FAKE0001"));
+}
+
+TEST_F(UploadTest, AFailedCopyIsNamedInAdbsOwnWords) {
+  const struct {
+    const char* name;
+    ProgramRun run;
+    const char* box;
+  } cases[] = {
+      {"adb refused", {RunOutcome::kExited, 1, "", "adb: error: more than one device/emulator\n"},
+       "zh:upload_failed a.jpg adb: error: more than one device/emulator"},
+      {"copy failed", {RunOutcome::kExited, 1, "", "adb: error: failed to copy 'a.jpg' to '/d/a.jpg': no space\n\n"},
+       "zh:upload_failed a.jpg adb: error: failed to copy 'a.jpg' to '/d/a.jpg': no space"},
+      {"silent", {RunOutcome::kExited, 3, "", ""}, "zh:upload_failed a.jpg adb exit code 3"},
+      {"no adb", {RunOutcome::kNotStarted, -1, "", ""}, "zh:upload_failed a.jpg zh:adb_no_start"},
+      {"too long", {RunOutcome::kTimedOut, -1, "", ""}, "zh:upload_failed a.jpg zh:adb_too_long 120"},
+  };
+  SendFaceInfoGetting("/d");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Forget();
+    host_.pushRun = c.run;
+    host_.fileChoices.push_back(std::string("/tmp/a.jpg"));
+    host_.Click(IDC_UPLOAD_PHOTO);
+    EXPECT_THAT(host_.BoxTexts(), ElementsAre(c.box));
+  }
 }
 
 TEST_F(UploadTest, ADirectoryWithQuotesBlanksAndAmpersandsStaysOneArgument) {
@@ -216,22 +246,23 @@ TEST_F(UploadTest, ADirectoryWithQuotesBlanksAndAmpersandsStaysOneArgument) {
   lib_.replies.push_back(std::string("{\"data\":{\"absolute\":") + "\"/sd/x\\\" \\\"y & z\\\\\\\" --extra \\\\\"}}");
   host_.Click(IDC_SEND_FACE_INFO);
   ASSERT_EQ(dlg_.UploadDir(), hostile);
+  host_.runs.clear();
   host_.fileChoices.push_back(std::string("/tmp/p q.jpg"));
   host_.Click(IDC_UPLOAD_PHOTO);
-  ASSERT_EQ(lib_.commandLines.size(), 1u);
-  EXPECT_THAT(velkor::SplitCommandLine(lib_.commandLines[0]),
-              ElementsAre("push", "/tmp/p q.jpg", hostile + "/p q.jpg"));
+  ASSERT_EQ(host_.runs.size(), 1u);
+  EXPECT_THAT(host_.runs[0], ElementsAre(::testing::_, "push", "/tmp/p q.jpg", hostile + "/p q.jpg"));
 }
 
 TEST_F(UploadTest, TakesTheFileNameByTheHostsSeparator) {
   host_.separator = '\\';
   host_.codePage = CodePage::kGbk;
   SendFaceInfoGetting("/sdcard/face/1");
+  host_.runs.clear();
   host_.fileChoices.push_back(std::string("C:\\Users\\me\\\xD5\xD5\xC6\xAC\\\x95\x5C.jpg"));
   host_.Click(IDC_UPLOAD_PHOTO);
-  ASSERT_EQ(lib_.commandLines.size(), 1u);
-  EXPECT_EQ(lib_.commandLines[0],
-            "push \"C:\\Users\\me\\\xD5\xD5\xC6\xAC\\\x95\x5C.jpg\" \"/sdcard/face/1/\x95\x5C.jpg\"");
+  ASSERT_EQ(host_.runs.size(), 1u);
+  EXPECT_THAT(host_.runs[0], ElementsAre(::testing::_, "push", "C:\\Users\\me\\\xD5\xD5\xC6\xAC\\\x95\x5C.jpg",
+                                         "/sdcard/face/1/\x95\x5C.jpg"));
 }
 
 // --- The raw console -------------------------------------------------------------------

@@ -83,7 +83,13 @@ ProgramRun FakeHost::RunProgram(const std::string& program, const std::vector<st
   std::vector<std::string> run{program};
   run.insert(run.end(), arguments.begin(), arguments.end());
   runs.push_back(run);
-  return adbRun;
+  for (const std::string& argument : arguments) {
+    if (argument == "push") return pushRun;
+  }
+  if (adbRuns.empty()) return adbRun;
+  ProgramRun next = adbRuns.front();
+  adbRuns.pop_front();
+  return next;
 }
 
 std::string FakeHost::AnsiToUtf8(const std::string& text) {
@@ -128,6 +134,7 @@ void FakeHost::ShowAboutBox() {
 void FakeHost::ShowMessageBox(const std::string& text, const std::string& boxCaption) {
   boxes.push_back({text, boxCaption});
   log.push_back("box:" + boxCaption + "|" + text);
+  if (onBox) onBox();
 }
 
 std::optional<std::string> FakeHost::OpenFileDialog(const std::vector<FileFilter>& filters) {

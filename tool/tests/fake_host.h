@@ -7,6 +7,7 @@
 #define DORVANE_TESTS_FAKE_HOST_H_
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,6 +33,7 @@ class FakeHost : public DialogHost {
   void EnableItem(int id, bool enabled) override;
   void ShowItem(int id, bool shown) override;
   void ShowPanel() override { ++panelOpenings; }
+  void SetItemToolTip(int id, const std::string& text) override { toolTips[id] = text; }
   void AddComboItem(int id, const std::string& text) override;
   void ClearCombo(int id) override;
   void SetComboSelection(int id, int index) override;
@@ -46,6 +48,8 @@ class FakeHost : public DialogHost {
                         int timeoutMs) override;
   std::string AnsiToUtf8(const std::string& text) override;
   long long MonotonicMilliseconds() override { return clockMs; }
+  long long UtcSeconds() override { return utcSeconds; }
+  void SetTimer(int periodMs) override { timerPeriod = periodMs; }
   std::string UserDataDirectory() override { return dataDir; }
   std::string ProgramPath() override { return programPath; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -78,11 +82,17 @@ class FakeHost : public DialogHost {
   std::string programPath;
   std::set<int> absent;  // controls this layout lacks
 
-  // What "adb devices" answers (by default one recorder, ready), and the
-  // programs run: path, then each argument.
-  ProgramRun adbRun{RunOutcome::kExited, 0, "List of devices attached\nFAKE0001\tdevice\n\n"};
+  // What "adb devices" answers (by default one recorder, ready): the next of
+  // adbRuns while there are any, then adbRun; what "adb push" answers; and
+  // the programs run: path, then each argument.
+  ProgramRun adbRun{RunOutcome::kExited, 0, "List of devices attached\nFAKE0001\tdevice\n\n", ""};
+  std::deque<ProgramRun> adbRuns;
+  ProgramRun pushRun{RunOutcome::kExited, 0, "1 file pushed.\n", ""};
   std::vector<std::vector<std::string>> runs;
   long long clockMs = 0;
+  long long utcSeconds = 0;
+  int timerPeriod = -1;  // the last SetTimer period; -1 before any
+  std::map<int, std::string> toolTips;
   std::string dataDir;  // "": no log file
   std::set<int> hiddenItems;
   int panelOpenings = 0;
@@ -98,6 +108,8 @@ class FakeHost : public DialogHost {
   std::deque<std::optional<std::string>> fileChoices;  // answers of the file dialog; none left: cancel
   std::vector<std::vector<FileFilter>> fileDialogs;
   std::vector<Box> boxes;
+  // Runs while a message box is open, as the event loop of a modal box would.
+  std::function<void()> onBox;
   std::vector<std::pair<unsigned, std::string>> menuItems;
   int aboutBoxes = 0;
   std::vector<int> carets;

@@ -102,11 +102,6 @@ std::int32_t RecvMsg(char* destination) {
   return static_cast<std::int32_t>(length + 2);
 }
 
-std::int32_t Cmd(const char* line) {
-  Lib().calls.push_back({"VELKOR_API_CMD", ""});
-  Lib().commandLines.emplace_back(line);
-  return Lib().cmdResult;
-}
 
 }  // namespace
 
@@ -128,7 +123,6 @@ LibraryApi FakeLibrary::Api() const {
   api.ReadDeviceBatteryDumpEnergy = &ReadBattery;
   api.VELKOR_API_SendMsg = &SendMsg;
   api.VELKOR_API_RecvMsg = &RecvMsg;
-  api.VELKOR_API_CMD = &Cmd;
   return api;
 }
 

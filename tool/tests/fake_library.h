@@ -37,7 +37,6 @@ class FakeLibrary {
   std::int32_t level = 85;
   std::optional<std::int32_t> sendResult;        // nothing: the count
   std::deque<std::optional<std::string>> replies;  // RecvMsg, in turn; nothing or none left: no reply
-  std::int32_t cmdResult = 42;
   // ZFY_Connect's result: 0 as the early build (no selection), 1 as the
   // others. The serials ZFY_Devices lists.
   unsigned char connectResult = 0;
@@ -54,7 +53,6 @@ class FakeLibrary {
   };
   std::vector<Call> calls;
   std::vector<std::string> sent;          // SendMsg's bytes, count as given
-  std::vector<std::string> commandLines;  // CMD's lines
   ZFYInfo written{};                      // the record WriteZFYInfo got
   std::int32_t devicesCountOnEntry = -1;
   bool devicesBufferZeroed = false;

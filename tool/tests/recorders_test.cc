@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "core/activity_log.h"
 #include "core/recorders.h"
@@ -20,10 +21,24 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 std::string AdbOutput(const std::vector<std::pair<std::string, std::string>>& devices) {
-  std::string text = "* daemon started successfully\nList of devices attached\n";
+  std::string text = "List of devices attached\n";
   for (const auto& [serial, state] : devices) text += serial + "\t" + state + "\n";
   return text + "\n";
 }
+
+// "adb devices -l" as adb 29 writes it, each recorder with its transport id.
+ProgramRun LongListing(const std::vector<std::tuple<std::string, std::string, int>>& devices,
+                       const std::string& errorOutput = "") {
+  std::string text = "List of devices attached\n";
+  for (const auto& [serial, state, transport] : devices) {
+    text += serial + "          " + state + " product:sim model:ZFY device:zfy transport_id:" +
+            std::to_string(transport) + "\n";
+  }
+  return {RunOutcome::kExited, 0, text + "\n", errorOutput};
+}
+
+// What adb writes on standard error when the listing had to start its server.
+constexpr char kServerStarted[] = "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n";
 
 class RecorderTest : public DialogTest {
  protected:
@@ -32,7 +47,7 @@ class RecorderTest : public DialogTest {
     lib_.connectResult = 1;
     lib_.listed.clear();
     for (const auto& device : devices) lib_.listed.push_back(device.first);
-    host_.adbRun = {RunOutcome::kExited, 0, AdbOutput(devices)};
+    host_.adbRun = {RunOutcome::kExited, 0, AdbOutput(devices), ""};
   }
   void StartIn(int language) {
     ConfigValues values;
@@ -78,24 +93,24 @@ TEST_P(LoginCauseTest, NamesItsCauseInEitherLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, LoginCauseTest,
     ::testing::Values(
-        CauseCase{"NoAdbProgram", [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kNotStarted, -1, ""}; },
+        CauseCase{"NoAdbProgram", [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kNotStarted, -1, "", ""}; },
                   message::kNoAdb, false},
         CauseCase{"NoRecorderListed",
-                  [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kExited, 0, AdbOutput({})}; },
+                  [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kExited, 0, AdbOutput({}), ""}; },
                   message::kNoRecorder, false},
         CauseCase{"SeveralAndNoneChosen",
                   [](FakeHost& h, FakeLibrary& l) {
                     l.listed = {"A1", "B2"};
-                    h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "device"}, {"B2", "device"}})};
+                    h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "device"}, {"B2", "device"}}), ""};
                   },
                   message::kChooseRecorder, false},
         CauseCase{"Unauthorized",
                   [](FakeHost& h, FakeLibrary&) {
-                    h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "unauthorized"}})};
+                    h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "unauthorized"}}), ""};
                   },
                   message::kUnauthorized, false},
         CauseCase{"Offline",
-                  [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "offline"}})}; },
+                  [](FakeHost& h, FakeLibrary&) { h.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "offline"}}), ""}; },
                   message::kOffline, false},
         CauseCase{"ListedButSilent",
                   [](FakeHost&, FakeLibrary& l) {
@@ -108,8 +123,43 @@ INSTANTIATE_TEST_SUITE_P(
                     l.init = {false, 2};
                     l.initDurationMs = 150;
                   },
-                  message::kLoginError, true}),
+                  message::kWrongPassword, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListingTest, ReadsTransportIdsAndWhetherAdbStartedItsServer) {
+  // As adb 29 wrote it with two simulated recorders, one of them just found.
+  const ProgramRun run{RunOutcome::kExited, 0,
+                       "List of devices attached\n"
+                       "emulator-5554          device product:sim model:ZFY device:zfy transport_id:1\n"
+                       "emulator-5556          offline transport_id:2\n"
+                       "\n",
+                       kServerStarted};
+  const Listing listing = ListingFrom(run);
+  ASSERT_EQ(listing.recorders.size(), 2u);
+  EXPECT_EQ(listing.recorders[0].serial, "emulator-5554");
+  EXPECT_EQ(listing.recorders[0].state, "device");
+  EXPECT_EQ(listing.recorders[0].transportId, "1");
+  EXPECT_EQ(listing.recorders[1].transportId, "2");
+  EXPECT_TRUE(listing.serverStarted);
+  EXPECT_TRUE(Unsettled(listing));
+  // The short form has no transport ids; a warm server says nothing.
+  const Listing plain = ListingFrom({RunOutcome::kExited, 0, AdbOutput({{"A1", "device"}}), ""});
+  EXPECT_EQ(plain.recorders[0].transportId, "");
+  EXPECT_FALSE(plain.serverStarted);
+  EXPECT_FALSE(Unsettled(plain));
+  EXPECT_TRUE(Unsettled(ListingFrom({RunOutcome::kTimedOut, -1, "", ""})));
+  // A crashed or failing adb learnt nothing: its empty output is no proof
+  // that the recorders are gone.
+  EXPECT_EQ(ListingFrom({RunOutcome::kExited, 139, "", ""}).result, ListingResult::kUnknown);
+  EXPECT_EQ(ListingFrom({RunOutcome::kExited, 1, "", "adb: error: ...\n"}).result, ListingResult::kUnknown);
+}
+
+TEST(ListingTest, AdbsOwnWordsAreItsLastLine) {
+  EXPECT_EQ(AdbWords({RunOutcome::kExited, 1, "ignored\n", "adb: error: device 'x' not found\r\n\n"}),
+            "adb: error: device 'x' not found");
+  EXPECT_EQ(AdbWords({RunOutcome::kExited, 1, "first\n  last words \n", ""}), "last words");
+  EXPECT_EQ(AdbWords({RunOutcome::kExited, 1, "", " \n"}), "");
+}
 
 TEST(PlanLoginTest, EarlyBuildWithoutSelection) {
   const Listing one{ListingResult::kListed, {{"A1", "device"}}};
@@ -121,7 +171,7 @@ TEST(PlanLoginTest, EarlyBuildWithoutSelection) {
   // A listing that did not come in time decides nothing.
   EXPECT_FALSE(PlanLogin(Listing{ListingResult::kUnknown, {}}, "A1", true).stop);
   // The chosen one gone from the listing.
-  EXPECT_EQ(PlanLogin(two, "C3", true).stop, LoginCause::kNoRecorder);
+  EXPECT_EQ(PlanLogin(two, "C3", true).stop, LoginCause::kChosenGone);
   // adb's other states keep a recorder from a login too.
   EXPECT_EQ(PlanLogin(Listing{ListingResult::kListed, {{"A1", "authorizing"}}}, "", true).stop,
             LoginCause::kUnauthorized);
@@ -145,7 +195,7 @@ TEST_F(RecorderTest, SeveralRecordersOpenThePanelOneIsChosenWithoutAsking) {
   dlg_.OnInitDialog();
   EXPECT_EQ(host_.panelOpenings, 1);
   ASSERT_FALSE(host_.runs.empty());
-  EXPECT_THAT(host_.runs.front(), ElementsAre(dir_.path() + "/adb/adb", "devices"));
+  EXPECT_THAT(host_.runs.front(), ElementsAre(dir_.path() + "/adb/adb", "devices", "-l"));
 
   Attach({{"A1", "device"}});
   host_.Click(IDC_REFRESH_RECORDERS);
@@ -191,6 +241,11 @@ TEST_F(RecorderTest, StatesAreNamedInTheLanguageShown) {
                               "\n[text_more]\nchinese={\"state_device\":\"就绪\",\"state_offline\":\"离线\"}\n"
                               "english={\"state_device\":\"ready\",\"refresh\":\"Refresh\"}\n");
   dlg_.OnInitDialog();
+  // A recorder that is offline may come up within moments: the chooser
+  // waits for it, at most kSettleLimitMs.
+  EXPECT_THAT(host_.recorderItems, IsEmpty());
+  host_.clockMs += kSettleLimitMs;
+  dlg_.OnTimer();
   EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (就绪)", "B2  (离线)"));
   host_.PickLanguage(1);
   EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (ready)", "B2  (offline)"));
@@ -219,22 +274,24 @@ TEST_F(RecorderTest, ACommandFailingWithTheRecorderGoneLogsOutAndOneLoginBringsI
   Attach({{"B2", "device"}});
   lib_.sync = {false, 6};
   host_.Click(IDC_TIME_SYNC);
-  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:disconnected"));
-  EXPECT_THAT(lib_.Functions(), ElementsAre("SyncDevTime", "Release_Device", "ZFY_Devices"));
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:lost A1"));
+  EXPECT_THAT(lib_.Functions(), ElementsAre("SyncDevTime", "Release_Device"));
   EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
   EXPECT_FALSE(host_.IsEnabled(IDC_TIME_SYNC));
   EXPECT_EQ(host_.texts[IDC_DEVICE_ID], "");
   EXPECT_EQ(host_.caption, "zh:window");
   EXPECT_THAT(host_.recorderItems, ElementsAre("B2  (device)")) << "the chooser is refreshed";
+  EXPECT_EQ(host_.recorderSelection, -1) << "B2 is not taken in A1's place";
 
-  // Back again: one login, and the commands work.
+  // Back again: one click on the login, and the commands work.
   Attach({{"A1", "device"}, {"B2", "device"}});
   host_.Click(IDC_REFRESH_RECORDERS);
-  host_.PickRecorder(0);
+  EXPECT_EQ(host_.recorderSelection, 0);
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:back A1");
   LogIn();
   lib_.sync = {true, 5};
   host_.Click(IDC_TIME_SYNC);
-  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:sync_suc"));
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:sync_suc\nzh:clock_set 1970-01-01 08:00:00"));
   EXPECT_EQ(dlg_.ConnectedSerial(), "A1");
 }
 
@@ -253,10 +310,10 @@ TEST_F(RecorderTest, ARecorderGoneDuringTheInformationReadStopsTheRead) {
   Attach({{"A1", "device"}});
   Start();
   LogIn();
-  host_.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "offline"}})};
+  host_.adbRun = {RunOutcome::kExited, 0, AdbOutput({{"A1", "offline"}}), ""};
   lib_.battery = {false, 2};
   host_.Click(IDC_GET_INFO);
-  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:disconnected"));
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:lost A1"));
   EXPECT_EQ(lib_.CountOf("ReadDeviceResolution"), 0);
 }
 
@@ -284,17 +341,36 @@ TEST_F(RecorderTest, TheLogHoldsEachCommandAndNoPassword) {
 
   const std::string file = ReadFile(dir_.File("data/Dorvane/dorvane.log"));
   for (const std::string& text : {file, host_.texts[IDC_LOG]}) {
-    EXPECT_THAT(text, HasSubstr("login A1: ok"));
-    EXPECT_THAT(text, HasSubstr("set clock: ok"));
-    EXPECT_THAT(text, HasSubstr("change password: ok"));
-    EXPECT_THAT(text, HasSubstr("raw message ("));
-    EXPECT_THAT(text, HasSubstr("login A1: failed"));
+    EXPECT_THAT(text, HasSubstr("zh:login_ok A1"));
+    EXPECT_THAT(text, HasSubstr("zh:done zh:clock 1970-01-01 08:00:00"));
+    EXPECT_THAT(text, HasSubstr("zh:done zh:password"));
+    EXPECT_THAT(text, HasSubstr("zh:done zh:raw "));
+    EXPECT_THAT(text, HasSubstr("zh:logout A1"));
+    EXPECT_THAT(text, HasSubstr("zh:login_failed A1 zh:wrong_pwd"));
     for (const std::string& secret : {password, newPassword, std::string("Pw-")}) {
       EXPECT_THAT(text, Not(HasSubstr(secret)));
     }
   }
   // Most recent last, one line each.
-  EXPECT_THAT(host_.texts[IDC_LOG].substr(host_.texts[IDC_LOG].rfind('\n') + 1), HasSubstr("login A1: failed"));
+  EXPECT_THAT(host_.texts[IDC_LOG].substr(host_.texts[IDC_LOG].rfind('\n') + 1), HasSubstr("zh:login_failed A1"));
+  // The user is told where the file is.
+  EXPECT_EQ(host_.toolTips[IDC_LOG], "zh:log_file " + dir_.File("data/Dorvane/dorvane.log"));
+  host_.PickLanguage(1);
+  EXPECT_EQ(host_.toolTips[IDC_LOG], "en:log_file " + dir_.File("data/Dorvane/dorvane.log"));
+}
+
+TEST_F(RecorderTest, AWriteNamesTheFieldsItWrote) {
+  Attach({{"A1", "device"}});
+  Start();
+  LogIn();
+  host_.Type(IDC_DEVICE_ID, "ZFY0007");
+  host_.Type(IDC_USER_NAME, "Li Lei");
+  host_.Type(IDC_USER_NO, "000123");
+  host_.Type(IDC_UNIT_NAME, "North");
+  host_.Type(IDC_UNIT_NO, "U-9");
+  host_.Click(IDC_SET_INFO);
+  EXPECT_THAT(host_.texts[IDC_LOG], HasSubstr("zh:done zh:set_info zh:dev_idZFY0007, zh:user_nameLi Lei, "
+                                              "zh:user_no000123, zh:unit_nameNorth, zh:unit_noU-9"));
 }
 
 TEST(ActivityLogTest, RotatesAtItsLimit) {
@@ -379,26 +455,224 @@ TEST_F(RecorderTest, TheToolsOwnRequestsCarryUtf8FromCodePage936) {
   EXPECT_THAT(lib_.sent[1], HasSubstr("\"name\":\"\xE5\xBC\xA0\xE4\xB8\x89\",\"sex\":\"\xE7\x94\xB7\""));
 }
 
-TEST_F(RecorderTest, FaceInformationAndUploadReportSuccessOnTheStatusLine) {
+// --- The user's choice ------------------------------------------------------------
+
+TEST_F(RecorderTest, TheChoiceIsKeptAcrossRefreshesAndNeverMovesToAnotherRecorder) {
+  Attach({{"A1", "device"}, {"B2", "device"}});
   Start();
+  host_.PickRecorder(1);
+  // B2 gone: nothing is chosen in the list, and the login says why rather
+  // than going to A1, the only one left.
+  Attach({{"A1", "device"}});
+  host_.Click(IDC_REFRESH_RECORDERS);
+  EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (device)"));
+  EXPECT_EQ(host_.recorderSelection, -1);
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:chosen_gone B2");
+  Forget();
+  host_.Type(IDC_PASSWORD, "123456");
+  host_.Click(IDC_LOGIN);
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:chosen_gone B2"));
+  EXPECT_EQ(lib_.CountOf("Init_Device"), 0);
+  EXPECT_THAT(Connects(), IsEmpty());
+  // Back: chosen again, without asking.
+  Attach({{"B2", "device"}, {"A1", "device"}});
+  host_.Click(IDC_REFRESH_RECORDERS);
+  EXPECT_EQ(host_.recorderSelection, 0);
+  Forget();
+  host_.Click(IDC_LOGIN);
+  EXPECT_THAT(Connects(), ElementsAre("B2"));
+  EXPECT_EQ(dlg_.ConnectedSerial(), "B2");
+}
+
+TEST_F(RecorderTest, ChoosingAnotherRecorderEndsTheSessionAndClearsWhatWasShown) {
+  Attach({{"A1", "device"}, {"B2", "device"}});
+  Start();
+  host_.PickRecorder(0);
+  LogIn();
+  host_.Click(IDC_GET_INFO);
+  host_.Click(IDC_GET_ID_CODE);
+  host_.Type(IDC_FACE_NAME, "Zhang San");
+  host_.texts[IDC_RAW_REPLY] = "{\"errCode\":200}";
+  host_.texts[IDC_STATUS] = "something of A1";
+  ASSERT_EQ(host_.texts[IDC_BATTERY], "85%");
+  Forget();
+  host_.PickRecorder(1);
+  EXPECT_THAT(lib_.Functions(), ElementsAre("Release_Device", "ZFY_Connect"));
+  EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
+  EXPECT_EQ(dlg_.ConnectedSerial(), "");
+  for (int id : {IDC_DEVICE_ID, IDC_UNIT_NAME, IDC_UNIT_NO, IDC_USER_NAME, IDC_USER_NO, IDC_RESOLUTION, IDC_BATTERY,
+                 IDC_ID_CODE, IDC_FACE_NAME, IDC_RAW_REPLY, IDC_STATUS}) {
+    EXPECT_EQ(host_.texts[id], "") << id;
+  }
+  EXPECT_THAT(host_.texts[IDC_LOG], HasSubstr("zh:logout A1"));
+}
+
+TEST_F(RecorderTest, ThePhotoGoesToTheRecorderLoggedIntoByItsSerial) {
+  // With two recorders, adb must be told which one, or it refuses with
+  // "more than one device/emulator".
+  Attach({{"A1", "device"}, {"B-2", "device"}});
+  Start();
+  host_.PickRecorder(1);
   LogIn();
   for (int id : {IDC_FACE_NAME, IDC_FACE_BIRTHDAY, IDC_FACE_ID_CARD, IDC_FACE_NATIVE_PLACE, IDC_FACE_TELEPHONE,
                  IDC_FACE_ID_CARD_ADDR, IDC_FACE_LIVE_ADDR, IDC_FACE_EDUCATION}) {
     host_.texts[id] = "x";
   }
-  lib_.replies.push_back(std::string("{\"errCode\":200,\"data\":{\"absolute\":\"/sdcard/face/\"}}"));
+  lib_.replies.push_back(std::string("{\"errCode\":200,\"data\":{\"absolute\":\"/sdcard/face/1\"}}"));
   host_.Click(IDC_SEND_FACE_INFO);
-  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:face_suc");
-  EXPECT_THAT(host_.BoxTexts(), IsEmpty()) << "no modal box for a success";
-
-  host_.fileChoices.push_back(std::string("/home/u/a.jpg"));
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:face_sent B-2"));
+  host_.runs.clear();
+  host_.fileChoices.push_back(std::string("/tmp/a.jpg"));
   host_.Click(IDC_UPLOAD_PHOTO);
-  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:upload_suc");
+  ASSERT_EQ(host_.runs.size(), 1u);
+  EXPECT_THAT(host_.runs[0], ElementsAre(dir_.path() + "/adb/adb", "-s", "B-2", "push", "/tmp/a.jpg",
+                                         "/sdcard/face/1/a.jpg"));
+  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:face_sent B-2", "zh:upload_done a.jpg B-2"));
+  // Logging out forgets the directory the recorder named.
+  host_.Click(IDC_LOGOUT);
+  EXPECT_EQ(dlg_.UploadDir(), "");
+}
 
-  lib_.cmdResult = 0;
-  host_.fileChoices.push_back(std::string("/home/u/a.jpg"));
-  host_.Click(IDC_UPLOAD_PHOTO);
-  EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:upload_err"));
+// --- Watching adb's listing ----------------------------------------------------------
+
+TEST_F(RecorderTest, ALostRecorderIsNoticedWhileIdleAndOneClickLogsBackIn) {
+  lib_.connectResult = 1;
+  host_.adbRun = LongListing({{"A1", "device", 1}, {"B2", "device", 2}});
+  Start();
+  EXPECT_EQ(host_.timerPeriod, kWatchPeriodMs);
+  static_assert(kWatchPeriodMs + kWatchListingTimeoutMs <= 8000, "noticed well within a few seconds");
+  host_.PickRecorder(1);
+  LogIn();
+  // Pulled: the next tick logs out, says so on the status line (no modal
+  // box pops up on its own) and in the log.
+  host_.adbRun = LongListing({{"A1", "device", 1}});
+  dlg_.OnTimer();
+  EXPECT_THAT(lib_.Functions(), ElementsAre("Release_Device"));
+  EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
+  EXPECT_FALSE(host_.IsEnabled(IDC_TIME_SYNC));
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:lost B2");
+  EXPECT_THAT(host_.texts[IDC_LOG], HasSubstr("zh:lost B2"));
+  EXPECT_EQ(host_.caption, "zh:window");
+  EXPECT_THAT(host_.boxes, IsEmpty());
+  EXPECT_EQ(host_.recorderSelection, -1);
+  // Back: chosen again, and one click logs into it.
+  host_.adbRun = LongListing({{"A1", "device", 1}, {"B2", "device", 3}});
+  dlg_.OnTimer();
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:back B2");
+  EXPECT_EQ(host_.recorderSelection, 1);
+  Forget();
+  host_.Click(IDC_LOGIN);
+  EXPECT_THAT(Connects(), ElementsAre("B2"));
+  EXPECT_EQ(dlg_.ConnectedSerial(), "B2");
+}
+
+TEST_F(RecorderTest, ARecorderPluggedInAgainBetweenTwoTicksIsLoggedOut) {
+  lib_.connectResult = 1;
+  host_.adbRun = LongListing({{"A1", "device", 4}});
+  Start();
+  LogIn();
+  dlg_.OnTimer();
+  EXPECT_EQ(dlg_.ConnectedSerial(), "A1") << "the same transport: still there";
+  // Same serial, new transport: its forwarding and connection are gone.
+  host_.adbRun = LongListing({{"A1", "device", 5}});
+  dlg_.OnTimer();
+  EXPECT_EQ(dlg_.ConnectedSerial(), "");
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:back A1") << "lost and, being listed, back at once";
+  EXPECT_THAT(host_.texts[IDC_LOG], HasSubstr("zh:lost A1"));
+}
+
+TEST_F(RecorderTest, ATickDuringACommandsModalBoxWaitsForTheNext) {
+  lib_.connectResult = 1;
+  host_.adbRun = LongListing({{"A1", "device", 1}});
+  Start();
+  // The login's success box runs its own event loop, in which the host's
+  // timer still fires: that tick must not run in the middle of the login.
+  std::size_t runsDuringTheBox = 0;
+  host_.onBox = [&] {
+    host_.adbRun = LongListing({});
+    const std::size_t before = host_.runs.size();
+    dlg_.OnTimer();
+    runsDuringTheBox = host_.runs.size() - before;
+  };
+  LogIn();
+  host_.onBox = nullptr;
+  EXPECT_EQ(runsDuringTheBox, 0u);
+  EXPECT_EQ(dlg_.ConnectedSerial(), "A1");
+  dlg_.OnTimer();
+  EXPECT_EQ(dlg_.ConnectedSerial(), "") << "the next tick does its work";
+}
+
+TEST_F(RecorderTest, AColdAdbIsGivenTimeToFindEveryRecorder) {
+  lib_.connectResult = 1;
+  WriteConfig(ConfigValues());
+  // The first listing started adb's server, which finds its recorders one
+  // by one: A1 at once, B2 a moment later, first offline.
+  host_.adbRuns = {LongListing({{"A1", "device", 1}}, kServerStarted)};
+  host_.adbRun = LongListing({{"A1", "device", 1}, {"B2", "offline", 2}});
+  dlg_.OnInitDialog();
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:adb_wait");
+  EXPECT_EQ(host_.timerPeriod, kSettlePeriodMs);
+  EXPECT_THAT(host_.recorderItems, IsEmpty());
+  for (int tick = 0; tick < 3; ++tick) {
+    host_.clockMs += kSettlePeriodMs;
+    dlg_.OnTimer();
+  }
+  EXPECT_THAT(host_.recorderItems, IsEmpty()) << "B2 is still offline";
+  host_.adbRun = LongListing({{"A1", "device", 1}, {"B2", "device", 2}});
+  for (long long waited = 0; waited < kSettleStillMs; waited += kSettlePeriodMs) {
+    host_.clockMs += kSettlePeriodMs;
+    dlg_.OnTimer();
+  }
+  EXPECT_THAT(host_.recorderItems, IsEmpty()) << "not before it has held still";
+  host_.clockMs += kSettlePeriodMs;
+  dlg_.OnTimer();
+  EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (device)", "B2  (device)"));
+  EXPECT_EQ(host_.panelOpenings, 1) << "the chooser is shown";
+  EXPECT_EQ(host_.texts[IDC_STATUS], "");
+  EXPECT_EQ(host_.timerPeriod, kWatchPeriodMs);
+}
+
+TEST_F(RecorderTest, TheWaitForAdbIsBounded) {
+  lib_.connectResult = 1;
+  WriteConfig(ConfigValues());
+  host_.adbRun = LongListing({{"A1", "offline", 1}});
+  dlg_.OnInitDialog();
+  host_.clockMs += kSettleLimitMs - 1;
+  dlg_.OnTimer();
+  EXPECT_THAT(host_.recorderItems, IsEmpty());
+  host_.clockMs += 1;
+  dlg_.OnTimer();
+  EXPECT_THAT(host_.recorderItems, ElementsAre("A1  (offline)"));
+  EXPECT_EQ(host_.timerPeriod, kWatchPeriodMs);
+}
+
+TEST_F(RecorderTest, AFailedLoginNamesItsCause) {
+  // A quick failure with the recorder still there is its refusal of the
+  // password; one with the recorder gone on the way is said as such.
+  const struct {
+    const char* name;
+    ProgramRun after;
+    long long durationMs;
+    const char* box;
+  } cases[] = {
+      {"refused", LongListing({{"A1", "device", 1}}), 40, "zh:wrong_pwd"},
+      {"silent", LongListing({{"A1", "device", 1}}), kReplyWaitMs, "zh:no_answer"},
+      {"pulled", LongListing({}), 40, "zh:no_device"},
+      {"unauthorized meanwhile", LongListing({{"A1", "unauthorized", 1}}), 40, "zh:unauthorized"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lib_.connectResult = 1;
+    host_.adbRun = LongListing({{"A1", "device", 1}});
+    Start();
+    lib_.init = {false, 2};
+    lib_.initDurationMs = c.durationMs;
+    host_.adbRuns = {LongListing({{"A1", "device", 1}}), c.after};
+    host_.Type(IDC_PASSWORD, "123456");
+    host_.Click(IDC_LOGIN);
+    EXPECT_THAT(host_.BoxTexts(), ElementsAre(c.box));
+    EXPECT_THAT(host_.texts[IDC_LOG], HasSubstr(std::string("zh:login_failed A1 ") + c.box));
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "core/json_quote.h"
 #include "core/json_text.h"
 #include "core/paths.h"
-#include "core/upload_line.h"
+#include "core/argument_quote.h"
 
 namespace dorvane {
 namespace {
@@ -129,37 +129,32 @@ TEST(PathsTest, SplitsAtTheLastSeparatorCharacter) {
   }
 }
 
-// --- The push line -------------------------------------------------------------
+// --- A Windows command line ------------------------------------------------------
 
-TEST(PushLineTest, QuotesBothPathsAndAppendsTheFileNameToTheDirectory) {
-  EXPECT_EQ(PushLine("/home/u/my photos/a b.jpg", "/sdcard/face/x", "a b.jpg", CodePage::kUtf8),
-            "push \"/home/u/my photos/a b.jpg\" \"/sdcard/face/x/a b.jpg\"");
-  EXPECT_EQ(PushLine("C:\\p\\a.jpg", "/sd", "a.jpg", CodePage::kGbk), "push \"C:\\p\\a.jpg\" \"/sd/a.jpg\"");
-}
-
-TEST(PushLineTest, EachPathComesBackAsOneArgumentWhateverItHolds) {
-  const std::string directories[] = {
+TEST(JoinArgumentsTest, EachArgumentComesBackWholeWhateverItHolds) {
+  const std::string arguments[] = {
       "/sdcard/face/1234",  "/sdcard/a b",        "/sd/a&b & c",        "/sd/\"quoted\"",
       "/sd/x\" \"y",        "/sd/trail\\",        "/sd/a\\\"b",         "/sd/a\\\\\"b",
       "/sd/tab\there",      "\" & rm -rf / & \"", "/sd/" + kMing + " x", "/sd/\\\\server\\share\\",
+      "",                   "C:\\Users\\me\\a\\b.jpg", "/tmp/q\"uote.png", "emulator-5554",
   };
-  const std::string localFiles[] = {"/home/u/my photos/a b.jpg", "C:\\Users\\me\\a\\b.jpg", "/tmp/q\"uote.png"};
-  for (const std::string& directory : directories) {
-    for (const std::string& local : localFiles) {
-      SCOPED_TRACE(directory + " | " + local);
-      const std::string line = PushLine(local, directory, "a b.jpg", CodePage::kUtf8);
-      EXPECT_THAT(velkor::SplitCommandLine(line), ElementsAre("push", local, directory + "/a b.jpg"));
-    }
+  for (const std::string& argument : arguments) {
+    SCOPED_TRACE(argument);
+    const std::string line = JoinArguments({"C:\\Program Files\\Dorvane\\adb\\adb.exe", "-s", argument, "push"},
+                                           CodePage::kUtf8);
+    EXPECT_THAT(velkor::SplitCommandLine(line),
+                ElementsAre("C:\\Program Files\\Dorvane\\adb\\adb.exe", "-s", argument, "push"));
   }
 }
 
-TEST(PushLineTest, ATrailByte5CBeforeTheClosingQuoteIsNoBackslash) {
-  // On Windows the tool gets the line as wide characters, in which the
+TEST(JoinArgumentsTest, ATrailByte5CBeforeTheClosingQuoteIsNoBackslash) {
+  // On Windows the program gets the line as wide characters, in which the
   // double-byte character is one character: doubling its trail byte would
   // change the name.
   EXPECT_EQ(QuoteArgument("C:\\d\\" + kTrail5C, CodePage::kGbk), "\"C:\\d\\" + kTrail5C + "\"");
   EXPECT_EQ(QuoteArgument("C:\\d\\", CodePage::kGbk), "\"C:\\d\\\\\"");
   EXPECT_EQ(QuoteArgument("a\\\"b", CodePage::kGbk), "\"a\\\\\\\"b\"");
+  EXPECT_EQ(JoinArguments({"push", "C:\\d\\" + kTrail5C}, CodePage::kGbk), "\"push\" \"C:\\d\\" + kTrail5C + "\"");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "adb_server.h"
 #include "core/library_api.h"
 #include "dialog_fixture.h"
+#include "running_host.h"
 #include "fake_host.h"
 #include "profile/simpleini_profile.h"
 #include "sim_process.h"
@@ -37,82 +38,31 @@ using ::testing::HasSubstr;
 constexpr char kA[] = "emulator-5554";
 constexpr char kB[] = "emulator-5556";
 
-// The fake host, running programs for real: standard output through a
-// pipe, ended at the time limit.
-class RunningHost : public FakeHost {
- public:
-  using FakeHost::FakeHost;
-
-  ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                        int timeoutMs) override {
-    ProgramRun run{RunOutcome::kNotStarted, -1, ""};
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return run;
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    if (child < 0) {
-      ::close(out[0]);
-      return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool timedOut = false;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        timedOut = true;
-        break;
-      }
-      pollfd wait{out[0], POLLIN, 0};
-      if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buffer[4096];
-      const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      run.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(out[0]);
-    if (timedOut) ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (timedOut) {
-      run.outcome = RunOutcome::kTimedOut;
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && run.output.empty()) {
-      run.outcome = RunOutcome::kNotStarted;
-    } else {
-      run.outcome = RunOutcome::kExited;
-      run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
-  }
-
-  long long MonotonicMilliseconds() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-};
-
 // A simulated recorder reached only through adb, with a state file of its
 // own; its command port is a free one, so 8888 stays for the forwarding.
 class SimDevice {
  public:
   SimDevice(const TempDir& dir, int adbPort, std::vector<std::string> extra = {})
-      : state_(dir.File("dev" + std::to_string(adbPort) + ".state.json")) {
+      : state_(dir.File("dev" + std::to_string(adbPort) + ".state.json")), storage_(state_ + ".storage") {
     std::vector<std::string> options{"--port",  "0",      "--adb-port", std::to_string(adbPort), "--password",
                                      "123456",  "--state", state_};
     options.insert(options.end(), extra.begin(), extra.end());
     process_ = std::make_unique<velkor::testing::SimProcess>(options);
   }
   std::string State() const { return velkor::testing::ReadFile(state_); }
+  // The files pushed to it with this name, wherever they landed.
+  std::vector<std::string> FilesNamed(const std::string& name) const {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(storage_, error), end; !error && it != end; it.increment(error)) {
+      if (it->path().filename() == name) found.push_back(it->path().string());
+    }
+    return found;
+  }
 
  private:
   std::string state_;
+  std::string storage_;
   std::unique_ptr<velkor::testing::SimProcess> process_;
 };
 
@@ -197,7 +147,8 @@ TEST_F(DorvaneAdbTest, ChoosingBWritesBOnlyAndLosingBLogsOutUntilItIsBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   host_.Click(IDC_GET_BATTERY);
-  EXPECT_THAT(Shown(), ElementsAre("The recorder was disconnected. Reconnect it and log in again."));
+  EXPECT_THAT(Shown(), ElementsAre(std::string("Recorder ") + kB +
+                                   " was disconnected, so you are logged out. Reconnect it, then click Log in."));
   EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
   EXPECT_FALSE(host_.IsEnabled(IDC_GET_INFO));
   EXPECT_EQ(host_.texts[IDC_CONNECTED], "");
@@ -210,13 +161,54 @@ TEST_F(DorvaneAdbTest, ChoosingBWritesBOnlyAndLosingBLogsOutUntilItIsBack) {
   ASSERT_TRUE(adb_.WaitForDevice(kB));
   host_.Click(IDC_REFRESH_RECORDERS);
   ASSERT_EQ(Chooser().size(), 2u);
-  host_.PickRecorder(IndexOf(kB));
+  EXPECT_EQ(host_.recorderSelection, IndexOf(kB)) << "the choice held while B was away";
   host_.ClearLog();
   LogIn();
   EXPECT_THAT(Shown(), ElementsAre("Logged in."));
   host_.Click(IDC_GET_INFO);
   EXPECT_THAT(Shown(), ::testing::IsEmpty());
   EXPECT_EQ(host_.texts[IDC_DEVICE_ID], "7654321");
+  host_.Click(IDC_LOGOUT);
+}
+
+TEST_F(DorvaneAdbTest, ThePhotoReachesTheChosenRecorderAndNotTheOther) {
+  SimDevice a(dir_, 5555);
+  SimDevice b(dir_, 5557);
+  ASSERT_TRUE(adb_.WaitForDevice(kA));
+  ASSERT_TRUE(adb_.WaitForDevice(kB));
+  ASSERT_TRUE(dlg_.OnInitDialog());
+  host_.PickRecorder(IndexOf(kB));
+  LogIn();
+  ASSERT_THAT(Shown(), ElementsAre("Logged in."));
+
+  const struct {
+    int id;
+    const char* text;
+  } face[] = {{IDC_FACE_NAME, "Zhang San"},      {IDC_FACE_BIRTHDAY, "1990-01-02"},
+              {IDC_FACE_ID_CARD, "110101199001020011"}, {IDC_FACE_NATIVE_PLACE, "Beijing"},
+              {IDC_FACE_TELEPHONE, "13800000000"}, {IDC_FACE_ID_CARD_ADDR, "Street 1"},
+              {IDC_FACE_LIVE_ADDR, "Street 2"},   {IDC_FACE_EDUCATION, "Bachelor"}};
+  for (const auto& field : face) host_.Type(field.id, field.text);
+  host_.Click(IDC_SEND_FACE_INFO);
+  ASSERT_THAT(Shown(), ElementsAre(std::string("Face information sent to recorder ") + kB + "."));
+  ASSERT_FALSE(dlg_.UploadDir().empty());
+
+  const std::string photo = dir_.File("portrait 1.jpg");
+  velkor::testing::WriteFile(photo, std::string(70000, 'p'));  // more than one chunk of adb's copy
+  host_.fileChoices.push_back(photo);
+  host_.Click(IDC_UPLOAD_PHOTO);
+  EXPECT_THAT(Shown(), ElementsAre(std::string("Photo portrait 1.jpg uploaded to recorder ") + kB + "."));
+  const std::vector<std::string> onB = b.FilesNamed("portrait 1.jpg");
+  ASSERT_EQ(onB.size(), 1u);
+  EXPECT_EQ(fs::file_size(onB[0]), 70000u);
+  EXPECT_THAT(a.FilesNamed("portrait 1.jpg"), ::testing::IsEmpty());
+
+  // A copy that adb refuses is reported in adb's words, not as a success.
+  host_.fileChoices.push_back(dir_.File("no such photo.jpg"));
+  host_.Click(IDC_UPLOAD_PHOTO);
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_THAT(shown[0], ::testing::StartsWith("Photo no such photo.jpg was not uploaded: adb: error:"));
   host_.Click(IDC_LOGOUT);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,7 +13,9 @@
 
 #include "core/json_text.h"
 #include "core/library_api.h"
+#include "core/recorder_clock.h"
 #include "dialog_fixture.h"
+#include "running_host.h"
 #include "profile/simpleini_profile.h"
 #include "sim_process.h"
 #include "test_env.h"
@@ -34,12 +37,15 @@ class DorvaneSimTest : public ::testing::Test {
         locale_("LC_ALL", "C.UTF-8"),
         adbLogEnv_("FAKE_ADB_LOG", adbLog_),
         adbPushEnv_("FAKE_ADB_PUSH", "copy"),
-        adbDevicesEnv_("FAKE_ADB_DEVICES", "List of devices attached\n\n"),
+        adbDevicesEnv_("FAKE_ADB_DEVICES", "List of devices attached\nFAKE0001\tdevice\n\n"),
         host_(dir_.path()),
         dlg_(host_, RealLibrary()) {
     host_.dialog = &dlg_;
     fs::copy_file(DORVANE_DELIVERED_CONFIG, dir_.File("Config.ini"));
     profile::WriteValue("language", "language", "2", dir_.File("Config.ini"));
+    // The tool runs the stand-in adb beside it, as the library does.
+    fs::create_directories(dir_.File("adb"));
+    fs::create_symlink(velkor::testing::TestProgramDirectory() + "/adb/adb", dir_.File("adb/adb"));
   }
 
   ~DorvaneSimTest() override { dlg_.OnDestroy(); }
@@ -71,7 +77,7 @@ class DorvaneSimTest : public ::testing::Test {
   velkor::testing::ScopedEnv adbLogEnv_;
   velkor::testing::ScopedEnv adbPushEnv_;
   velkor::testing::ScopedEnv adbDevicesEnv_;
-  FakeHost host_;
+  RunningHost host_;
   CDorvaneDlg dlg_;
   std::unique_ptr<velkor::testing::SimProcess> sim_;
 };
@@ -80,7 +86,7 @@ TEST_F(DorvaneSimTest, LoginReadWriteAndDeviceCommands) {
   StartSimAndDialog();
 
   LogIn("000000");
-  EXPECT_THAT(Shown(), ElementsAre("Login failed. Check the password and the cable."));
+  EXPECT_THAT(Shown(), ElementsAre("Login failed: the recorder refused the password. Check the password and log in again."));
   EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
 
   LogIn("123456");
@@ -106,9 +112,20 @@ TEST_F(DorvaneSimTest, LoginReadWriteAndDeviceCommands) {
 
   host_.Click(IDC_GET_ID_CODE);
   EXPECT_EQ(host_.texts[IDC_ID_CODE], "ZFY-SIM-0001");
+  const long long before = static_cast<long long>(std::time(nullptr));
   host_.Click(IDC_TIME_SYNC);
+  const long long after = static_cast<long long>(std::time(nullptr));
   host_.Click(IDC_STORAGE_MODE);
-  EXPECT_THAT(Shown(), ElementsAre("The recorder's clock is set.", "The recorder is now in U-disk mode."));
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  // The time set, in the recorder's zone: the computer's clock at the call.
+  std::vector<std::string> possible;
+  for (long long t = before; t <= after; ++t) {
+    possible.push_back("The recorder's clock is set.\nThe recorder's clock is set to " + RecorderClockText(t) +
+                       " (UTC+8).");
+  }
+  EXPECT_THAT(possible, ::testing::Contains(shown[0]));
+  EXPECT_EQ(shown[1], "The recorder is now in U-disk mode.");
   EXPECT_TRUE(host_.IsEnabled(IDC_LOGOUT));
   EXPECT_FALSE(host_.IsEnabled(IDC_TIME_SYNC));
 
@@ -135,7 +152,7 @@ TEST_F(DorvaneSimTest, PasswordChange) {
 
   host_.Click(IDC_LOGOUT);
   LogIn("123456");
-  EXPECT_THAT(Shown(), ElementsAre("Login failed. Check the password and the cable."));
+  EXPECT_THAT(Shown(), ElementsAre("Login failed: the recorder refused the password. Check the password and log in again."));
   LogIn("65\"43\\21");
   EXPECT_THAT(Shown(), ElementsAre("Logged in."));
 }
@@ -154,7 +171,7 @@ TEST_F(DorvaneSimTest, FaceInfoThenUploadLandsInTheRecordersStorage) {
   host_.texts[IDC_FACE_EDUCATION] = "Bachelor";
   host_.checks[IDC_FACE_MARRIED] = CheckState::kChecked;
   host_.Click(IDC_SEND_FACE_INFO);
-  EXPECT_THAT(Shown(), IsEmpty());
+  EXPECT_THAT(Shown(), ElementsAre("Face information sent to recorder FAKE0001."));
   const std::string personDir = dlg_.UploadDir();
   ASSERT_FALSE(personDir.empty());
   EXPECT_EQ(fs::path(personDir).parent_path(), fs::canonical(storage_));
@@ -170,11 +187,12 @@ TEST_F(DorvaneSimTest, FaceInfoThenUploadLandsInTheRecordersStorage) {
   WriteFile(photo, std::string("\xFF\xD8\xFF\xE0 not really a jpeg", 22));
   host_.fileChoices.push_back(photo);
   host_.Click(IDC_UPLOAD_PHOTO);
-  EXPECT_THAT(Shown(), IsEmpty());
+  // Said once the copy has ended, which the tool waits for.
+  EXPECT_THAT(Shown(), ElementsAre("Photo face 1.jpg uploaded to recorder FAKE0001."));
   const std::string landed = personDir + "/face 1.jpg";
-  EXPECT_TRUE(velkor::testing::Eventually(
-      [&] { return fs::exists(landed) && ReadFile(landed) == ReadFile(photo); }, std::chrono::seconds(10)));
-  EXPECT_THAT(ReadFile(adbLog_), HasSubstr("[\"push\",\"" + photo + "\",\"" + landed + "\"]"));
+  EXPECT_EQ(ReadFile(landed), ReadFile(photo));
+  EXPECT_THAT(ReadFile(adbLog_),
+              HasSubstr("[\"-s\",\"FAKE0001\",\"push\",\"" + photo + "\",\"" + landed + "\"]"));
 }
 
 TEST_F(DorvaneSimTest, RawConsoleShowsTheRecordersReply) {
