@@ -130,6 +130,26 @@ TEST(RecorderSessionTest, AFailedOperationNamesItsMethodAndTheSessionStillRemove
                                              "-s s1 forward --remove tcp:35021"));
 }
 
+// A text that is not UTF-8 is refused before anything is sent, and the
+// failure says so rather than repeating the cause of an earlier one.
+TEST(RecorderSessionTest, ATextThatIsNotUtf8IsNamedAsTheCauseNotAnEarlierOne) {
+  FakeEnv env;
+  env.SetAcceptConnects(true);
+  env.QueueLaunch(Prints(""));
+  env.QueueLaunch(Prints("35021\n"));
+  RecorderSession session(env, kAdb, "s1", FleetFeatures());
+  ASSERT_TRUE(session.Open().ok());
+  env.QueueAnswer(std::string("\x00\x44", 2) + R"({"errCode":401,"method":"Init_Device","msg":"wrong password"})");
+  ASSERT_THAT(session.Login("bad").error, HasSubstr("errCode 401"));
+  RecordTexts record;
+  record.serial = "ZFY0001";
+  record.user_name = "\xD5\xC5";  // code page 936 bytes, not UTF-8
+  EXPECT_EQ(session.WriteRecord(record).error,
+            "WriteZFYInfo: a text of the request is not valid UTF-8: nothing was sent");
+  EXPECT_THAT(env.Requests(), ::testing::Not(::testing::Contains(HasSubstr("WriteZFYInfo"))));
+  session.Close();
+}
+
 // What a watcher is told, in order, with the launches interleaved as the
 // session made them.
 class RecordingWatcher : public ForwardWatcher {

@@ -25,6 +25,7 @@ ExchangeResult Exchange(DeviceLink& link, const std::string& method, const std::
   if (data && !TextsAreUtf8(*data)) {
     WriteDiagnostic(link.env(), kRequestTextError);
     result.status = ExchangeStatus::kBadText;
+    link.NoteExchange("a text of the request is not valid UTF-8: nothing was sent");
     return result;
   }
   int sequence = NextSequenceNumber(link.env().UtcSeconds());
