@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/device_listing.h"
 
 namespace velkor {
@@ -24,6 +26,23 @@ TEST(ParseDeviceStates, KeepsEachState) {
                                 "\n"),
               ElementsAre(Listed("A1", "device"), Listed("127.0.0.1:5601", "offline"),
                           Listed("B2", "unauthorized"), Listed("C3", "authorizing"), Listed("D4", "")));
+}
+
+TEST(ParseDeviceStates, TakesTheTransportIdOfTheLongForm) {
+  // As adb 29 wrote "devices -l" for two simulated recorders.
+  const std::vector<ListedDevice> devices =
+      ParseDeviceStates("List of devices attached\n"
+                        "emulator-5554          device product:recorder model:recorder_sim device:recorder-sim "
+                        "transport_id:1\n"
+                        "emulator-5556          offline transport_id:12\n"
+                        "A1\tdevice\n"
+                        "\n");
+  ASSERT_EQ(devices.size(), 3u);
+  EXPECT_EQ(devices[0].state, "device");
+  EXPECT_EQ(devices[0].transportId, "1");
+  EXPECT_EQ(devices[1].state, "offline");
+  EXPECT_EQ(devices[1].transportId, "12");
+  EXPECT_EQ(devices[2].transportId, "");
 }
 
 TEST(ParseDeviceStates, NothingWithoutHeader) {

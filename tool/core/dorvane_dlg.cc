@@ -1,11 +1,12 @@
 #include "core/dorvane_dlg.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "core/recorder_clock.h"
+#include "core/clock_text.h"
 #include "core/control_ids.h"
 #include "core/edit_limit.h"
 #include "core/json_quote.h"
@@ -18,7 +19,6 @@ namespace {
 
 // Room for 50 entries of 32 bytes; the library fills at most 32.
 constexpr std::size_t kDeviceListSize = 1600;
-constexpr std::size_t kDeviceSlotSize = 32;
 constexpr std::size_t kIdCodeSize = 64;
 constexpr std::size_t kReplySize = 1024;
 
@@ -169,11 +169,11 @@ bool CDorvaneDlg::OnInitDialog() {
     m_bColdStart = listing.serverStarted;
     m_llSettleStart = m_llStableSince = m_host.MonotonicMilliseconds();
     m_vecSettling = listing.recorders;
-    m_host.SetItemText(IDC_STATUS, MessageText(message::kAdbWaiting));
+    SetStatus(MessageText(message::kAdbWaiting), StatusKind::kOther);
     m_host.SetTimer(kSettlePeriodMs);
   } else {
     ShowListing(listing);
-    m_host.SetTimer(kWatchPeriodMs);
+    Watch(kWatchPeriodMs);
   }
 
   SetCommandState(CommandState::LoggedOut);
@@ -196,7 +196,12 @@ void CDorvaneDlg::OnTimer() {
   // middle of that command.
   if (m_nBusy > 0) return;
   BusyScope busy(m_nBusy);
-  const Listing listing = ListRecorders(kWatchListingTimeoutMs);
+  // While settling, no listing may outlast the settling's bound.
+  const long long settleLeft = kSettleLimitMs - (m_host.MonotonicMilliseconds() - m_llSettleStart);
+  const int timeoutMs = m_bSettling ? static_cast<int>(std::max<long long>(kSettlePeriodMs, std::min<long long>(
+                                          kWatchListingTimeoutMs, settleLeft)))
+                                    : kWatchListingTimeoutMs;
+  const Listing listing = ListRecorders(timeoutMs);
   if (m_bSettling) {
     SettleTick(listing);
   } else {
@@ -216,15 +221,31 @@ void CDorvaneDlg::SettleTick(const Listing& listing) {
   const bool settled = listing.result == ListingResult::kListed && !Unsettled(listing) && still;
   if (!settled && now - m_llSettleStart < kSettleLimitMs) return;
   m_bSettling = false;
-  m_host.SetItemText(IDC_STATUS, "");
+  SetStatus("", StatusKind::kNone);
   ShowListing(listing);
-  m_host.SetTimer(kWatchPeriodMs);
+  Watch(kWatchPeriodMs);
 }
 
 void CDorvaneDlg::WatchTick(const Listing& listing) {
+  // An adb that does not answer is asked less often, so a hanging adb does
+  // not hold the window every period; the first answer restores the pace.
+  const int period = listing.result == ListingResult::kListed ? kWatchPeriodMs : kQuietWatchPeriodMs;
+  if (period != m_nWatchPeriod) {
+    m_nWatchPeriod = period;
+    m_host.SetTimer(period);
+  }
   if (listing.result != ListingResult::kListed) return;  // nothing learnt
-  if (m_bLoggedIn && !StillAttached(listing, m_strConnectedSerial, m_strConnectedTransport)) OnRecorderLost();
-  if (!(listing.recorders == m_vecRecorders)) TakeListing(listing);
+  if (m_bLoggedIn && !StillAttached(listing, m_strConnectedSerial, m_strConnectedTransport)) {
+    if (m_bStorageMode) {
+      // In U-disk mode the recorder leaves adb by design: the session ends
+      // without a word of loss.
+      LogActivity(LogText(logtext::kLogout, {{"serial", ShownSerial()}}));
+      EndSession();
+    } else {
+      OnRecorderLost();
+    }
+  }
+  TakeListing(listing);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,6 +269,16 @@ void CDorvaneDlg::OnRefreshRecorders() {
 }
 
 void CDorvaneDlg::ShowListing(const Listing& listing) {
+  // Without an answer from adb nothing was listed: say why, not "0".
+  if (listing.result == ListingResult::kNoAdb) {
+    SetStatus(MessageText(message::kNoAdb), StatusKind::kOther);
+    return;
+  }
+  if (listing.result == ListingResult::kUnknown) {
+    SetStatus(MessageText(message::kAdbTooLong, {{"seconds", std::to_string(kListingTimeoutMs / 1000)}}),
+              StatusKind::kOther);
+    return;
+  }
   TakeListing(listing);
   if (!m_bCanSelect) return;
   LogActivity(LogText(logtext::kListed, {{"count", std::to_string(m_vecRecorders.size())}}));
@@ -257,22 +288,42 @@ void CDorvaneDlg::ShowListing(const Listing& listing) {
 
 void CDorvaneDlg::TakeListing(const Listing& listing) {
   if (listing.result != ListingResult::kListed) return;
+  const bool changed = !(listing.recorders == m_vecRecorders);
   m_vecRecorders = listing.recorders;
-  if (!m_bCanSelect) return;
-  // One recorder is taken without asking, but only when the user has chosen
-  // none: a chosen recorder that is gone is never replaced by another.
-  if (m_strChosenSerial.empty() && m_vecRecorders.size() == 1) m_strChosenSerial = m_vecRecorders.front().serial;
-  FillChooser();
+  if (m_bCanSelect) {
+    // One recorder is taken without asking, but only when the user has
+    // chosen none: a chosen recorder that is gone is never replaced.
+    const bool taken = m_strChosenSerial.empty() && m_vecRecorders.size() == 1;
+    if (taken) m_strChosenSerial = m_vecRecorders.front().serial;
+    // Refilled only when something changed, so a list the user has open
+    // is not pulled from under the pointer every period.
+    if (changed || taken) FillChooser();
+  }
   if (m_bLoggedIn) return;
   const Recorder* lost = FindRecorder(m_vecRecorders, m_strLostSerial);
   if (lost != nullptr && lost->state == "device") {
     LogActivity(LogText(logtext::kBack, {{"serial", m_strLostSerial}}));
-    m_host.SetItemText(IDC_STATUS, MessageText(message::kBack, {{"serial", m_strLostSerial}}));
+    SetStatus(MessageText(message::kBack, {{"serial", m_strLostSerial}}), StatusKind::kBack);
     m_strLostSerial.clear();
-  } else if (m_strLostSerial.empty() && !m_strChosenSerial.empty() &&
-             FindRecorder(m_vecRecorders, m_strChosenSerial) == nullptr) {
-    m_host.SetItemText(IDC_STATUS, MessageText(message::kChosenGone, {{"serial", m_strChosenSerial}}));
+    return;
   }
+  if (!m_bCanSelect || !m_strLostSerial.empty() || m_strChosenSerial.empty()) return;
+  const bool chosenListed = FindRecorder(m_vecRecorders, m_strChosenSerial) != nullptr;
+  if (!chosenListed) {
+    SetStatus(MessageText(message::kChosenGone, {{"serial", m_strChosenSerial}}), StatusKind::kChosenGone);
+  } else if (m_eStatus == StatusKind::kChosenGone) {
+    SetStatus("", StatusKind::kNone);
+  }
+}
+
+void CDorvaneDlg::Watch(int periodMs) {
+  m_nWatchPeriod = periodMs;
+  m_host.SetTimer(periodMs);
+}
+
+void CDorvaneDlg::SetStatus(const std::string& text, StatusKind kind) {
+  m_host.SetItemText(IDC_STATUS, text);
+  m_eStatus = kind;
 }
 
 void CDorvaneDlg::FillChooser() {
@@ -304,7 +355,7 @@ void CDorvaneDlg::OnSelChangeRecorder() {
   }
   m_strChosenSerial = serial;
   m_strLostSerial.clear();
-  m_host.SetItemText(IDC_STATUS, "");
+  SetStatus("", StatusKind::kNone);
   m_library.ZFY_Connect(kUnusedConnectArgument, m_strChosenSerial.c_str());
 }
 
@@ -340,7 +391,7 @@ void CDorvaneDlg::OnRecorderLost() {
   EndSession();
   m_strLostSerial = serial;
   LogActivity(LogText(logtext::kLost, {{"serial", serial}}));
-  m_host.SetItemText(IDC_STATUS, MessageText(message::kLost, {{"serial", serial}}));
+  SetStatus(MessageText(message::kLost, {{"serial", serial}}), StatusKind::kLost);
 }
 
 void CDorvaneDlg::EndSession() {
@@ -348,8 +399,10 @@ void CDorvaneDlg::EndSession() {
   m_bLoggedIn = false;
   m_strConnectedTransport.clear();
   m_strUploadDir.clear();
+  m_bStorageMode = false;
   SetCommandState(CommandState::LoggedOut);
   for (int id : kSessionBoxIds) m_host.SetItemText(id, "");
+  m_eStatus = StatusKind::kNone;
   SetConnected("");
 }
 
@@ -555,11 +608,13 @@ void CDorvaneDlg::OnLogin() {
     m_bLoggedIn = true;
     m_strLostSerial.clear();
     m_strConnectedTransport = target != nullptr ? target->transportId : std::string();
-    m_host.SetItemText(IDC_STATUS, "");
+    SetStatus("", StatusKind::kNone);
     LogActivity(LogText(logtext::kLoginOk, {{"serial", shown}}));
     LookupMessage(message::kLoginSucceeded, true);
     SetCommandState(CommandState::LoggedIn);
-    SetConnected(plan.serial);
+    // The recorder logged into, also where the library selects nothing (the
+    // early build): it is the one watched, and the one a photo goes to.
+    SetConnected(shown);
   } else {
     const long long elapsed = m_host.MonotonicMilliseconds() - start;
     const Listing after = ListRecorders();
@@ -597,7 +652,7 @@ void CDorvaneDlg::OnTimeSync() {
   std::uint16_t retCode = 0;
   // The recorder keeps its clock in its own zone; what it was set to is
   // told in that zone, so the user can compare it with the recorder.
-  const std::string time = RecorderClockText(m_host.UtcSeconds());
+  const std::string time = velkor::ClockText(m_host.UtcSeconds());
   const std::string what = LogText(logtext::kClock, {{"time", time}});
   if (m_library.SyncDevTime(password->c_str(), &retCode) != 0) {
     LogActivity(LogText(logtext::kDone, {{"what", what}}));
@@ -618,6 +673,7 @@ void CDorvaneDlg::OnStorageMode() {
   if (m_library.SetMSDC(password->c_str(), &retCode) != 0) {
     LogActivity(LogText(logtext::kDone, {{"what", what}}));
     SetCommandState(CommandState::StorageMode);
+    m_bStorageMode = true;
     LookupMessage(message::kMsdcSucceeded, true);
   } else {
     if (CommandFailed(what, retCode)) return;
@@ -764,7 +820,7 @@ void CDorvaneDlg::OnModifyPassword() {
   const ToUtf8 toUtf8 = [this](const std::string& text) { return m_host.AnsiToUtf8(text); };
   const std::string line = UpdatePasswordRequest(oldPassword, newPassword, toUtf8);
   if (m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size())) <= 0) {
-    LogActivity(LogText(logtext::kNotDone, {{"what", what}, {"cause", LookupMessage(message::kSendError, false)}}));
+    LogActivity(LogText(logtext::kNotSent, {{"what", what}}));
     if (LostRecorder()) return;
     LookupMessage(message::kSendError, true);
     return;
@@ -827,7 +883,7 @@ void CDorvaneDlg::OnFaceInfo() {
   const std::int32_t sent = m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size()));
   m_strUploadDir.clear();
   if (sent <= 0) {
-    LogActivity(LogText(logtext::kNotDone, {{"what", what}, {"cause", kSendFaceInfoErrorText}}));
+    LogActivity(LogText(logtext::kNotSent, {{"what", what}}));
     if (LostRecorder()) return;
     ShowNotice(kSendFaceInfoErrorText);
     return;
@@ -889,7 +945,7 @@ void CDorvaneDlg::OnUploadPhoto() {
       break;
     case RunOutcome::kExited:
       cause = AdbWords(run);
-      if (cause.empty()) cause = "adb exit code " + std::to_string(run.exitCode);
+      if (cause.empty()) cause = MessageText(message::kAdbExit, {{"code", std::to_string(run.exitCode)}});
       break;
   }
   LogActivity(LogText(logtext::kNotDone, {{"what", what}, {"cause", cause}}));
@@ -905,7 +961,7 @@ void CDorvaneDlg::OnSendRaw() {
   // The request may hold a password: the log gets its size only.
   const std::string what = LogText(logtext::kRaw, {{"size", std::to_string(text.size())}});
   if (m_library.VELKOR_API_SendMsg(text.data(), static_cast<std::int32_t>(text.size())) <= 0) {
-    LogActivity(LogText(logtext::kNotDone, {{"what", what}, {"cause", kRawSendErrorText}}));
+    LogActivity(LogText(logtext::kNotSent, {{"what", what}}));
     if (LostRecorder()) return;
     ShowNotice(kRawSendErrorText);
     return;

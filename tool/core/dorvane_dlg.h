@@ -50,9 +50,10 @@ class CDorvaneDlg {
 
   // --- Start and end -------------------------------------------------------
   // Once the controls exist: the about item of the system menu, the paths,
-  // Config.ini, the language texts, the language list, one device listing
-  // (result unused) and the logged-out state. Returns true: the host puts
-  // the focus on the password box.
+  // Config.ini, the language texts, the language list, the tool's own
+  // listing for the chooser (or, while adb settles, the wait for it), the
+  // library's listing (result unused), the watch timer and the logged-out
+  // state. Returns true: the host puts the focus on the password box.
   bool OnInitDialog();
   // True when the command was the about box (shown); false: the host does
   // its default handling.
@@ -91,10 +92,11 @@ class CDorvaneDlg {
   void OnBattery();
 
   // --- Recorders -------------------------------------------------------------
-  // Lists the recorders again (the library's listing, adb's states) and
-  // fills the chooser, keeping the chosen one while it is listed.
+  // Lists the recorders again (adb's own listing, with their states) and
+  // fills the chooser, keeping the user's choice.
   void OnRefreshRecorders();
-  // The user chose a recorder: the library selects it for the next login.
+  // The user chose a recorder: a session with another one ends, and the
+  // library selects it for the next login.
   void OnSelChangeRecorder();
 
   // --- Device information -------------------------------------------------
@@ -169,6 +171,12 @@ class CDorvaneDlg {
   // A failed command while logged in: logs it with its code; true when its
   // recorder turned out to be gone (then already said).
   bool CommandFailed(const std::string& what, std::uint16_t retCode);
+  // What the status line says, so a later listing can take back what no
+  // longer holds.
+  enum class StatusKind { kNone, kChosenGone, kLost, kBack, kOther };
+  void SetStatus(const std::string& text, StatusKind kind);
+  // Watches adb's listing at this pace from now on.
+  void Watch(int periodMs);
   // One line of the activity log, also put into its pane.
   void LogActivity(const std::string& text);
   // A template of the "log_text" objects in the current language, filled;
@@ -212,6 +220,9 @@ class CDorvaneDlg {
   std::string m_strConnectedTransport;  // its adb transport id at the login ("" when not known)
   std::string m_strLostSerial;        // the recorder lost while logged in, until it is back
   bool m_bLoggedIn = false;
+  bool m_bStorageMode = false;        // logged in and switched to U-disk mode: the recorder leaves adb
+  StatusKind m_eStatus = StatusKind::kNone;
+  int m_nWatchPeriod = 0;             // the timer's period now, 0 before the first
   int m_nBusy = 0;                    // depth of the core's calls under way: a timer tick waits
   bool m_bSettling = false;           // the first listing is still settling
   bool m_bColdStart = false;          // that listing started adb's server

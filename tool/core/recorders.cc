@@ -11,40 +11,8 @@ constexpr char kUnauthorizedState[] = "unauthorized";
 constexpr char kAuthorizingState[] = "authorizing";
 // States that adb leaves by itself within moments.
 constexpr const char* kPassingStates[] = {"offline", "connecting", "authorizing"};
-constexpr char kTransportPrefix[] = "transport_id:";
 // adb's words on standard error when this run had to start its server.
 constexpr char kServerStarting[] = "daemon not running";
-
-std::vector<std::string> WordsOf(const std::string& line) {
-  std::vector<std::string> words;
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    const std::size_t start = line.find_first_not_of(" \t\r", pos);
-    if (start == std::string::npos) break;
-    const std::size_t end = line.find_first_of(" \t\r", start);
-    words.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    pos = end == std::string::npos ? line.size() : end;
-  }
-  return words;
-}
-
-// The transport id that the long listing gives the line of serial, or "".
-std::string TransportIdIn(const std::string& adbOutput, const std::string& serial) {
-  std::size_t pos = 0;
-  while (pos < adbOutput.size()) {
-    std::size_t end = adbOutput.find('\n', pos);
-    if (end == std::string::npos) end = adbOutput.size();
-    const std::vector<std::string> words = WordsOf(adbOutput.substr(pos, end - pos));
-    if (!words.empty() && words.front() == serial) {
-      for (const std::string& word : words) {
-        if (word.rfind(kTransportPrefix, 0) == 0) return word.substr(sizeof kTransportPrefix - 1);
-      }
-      return "";
-    }
-    pos = end + 1;
-  }
-  return "";
-}
 
 std::string Trimmed(const std::string& text) {
   const std::size_t start = text.find_first_not_of(" \t\r\n");
@@ -81,8 +49,7 @@ bool operator==(const Recorder& a, const Recorder& b) {
 std::vector<Recorder> ParseRecorders(const std::string& adbOutput) {
   std::vector<Recorder> recorders;
   for (velkor::ListedDevice& device : velkor::ParseDeviceStates(adbOutput)) {
-    std::string transportId = TransportIdIn(adbOutput, device.serial);
-    recorders.push_back({std::move(device.serial), std::move(device.state), std::move(transportId)});
+    recorders.push_back({std::move(device.serial), std::move(device.state), std::move(device.transportId)});
   }
   return recorders;
 }

@@ -23,7 +23,7 @@ std::string BridgeToolPath(const std::string& programDir, char separator);
 constexpr char kListDevicesArgument[] = "devices";
 constexpr char kLongListingArgument[] = "-l";
 constexpr int kListingTimeoutMs = 15000;
-constexpr int kWatchListingTimeoutMs = 5000;
+constexpr int kWatchListingTimeoutMs = 3000;
 
 // While adb settles after its server started, or while a recorder is still
 // being connected, the dialog lists again at this pace, for at most this
@@ -34,8 +34,10 @@ constexpr long long kSettleLimitMs = 5000;
 // for this long.
 constexpr long long kSettleStillMs = 1000;
 // Afterwards it watches the listing at this pace, so a recorder that goes
-// is noticed within 5 seconds.
+// is noticed within 2 seconds while adb answers at once; an adb that does
+// not answer is asked at the quiet pace until it does.
 constexpr int kWatchPeriodMs = 1500;
+constexpr int kQuietWatchPeriodMs = 10000;
 
 // How long the photo copy may take.
 constexpr int kUploadTimeoutMs = 120000;

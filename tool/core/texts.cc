@@ -84,13 +84,13 @@ const char* const kOwn[kOwnCount] = {
 };
 const char* const kStatus[kStatusCount] = {
     kWrongPassword, kChosenGone, kLost,       kBack,        kAdbWaiting, kClockSet,
-    kFaceSent,      kUploadDone, kUploadFailed, kAdbNoStart, kAdbTooLong, kLogFile,
+    kFaceSent,      kUploadDone, kUploadFailed, kAdbNoStart, kAdbTooLong, kLogFile, kAdbExit,
 };
 }  // namespace message
 
 namespace logtext {
 const char* const kAll[kCount] = {
-    kListed,     kLoginOk, kLoginFailed, kLogout,  kLost, kBack,   kDone,   kFailed, kNoReply, kRefused, kNotDone, kIdCode,
+    kListed,     kLoginOk, kLoginFailed, kLogout,  kLost, kBack,   kDone,   kFailed, kNoReply, kRefused, kNotDone, kNotSent, kIdCode,
     kClock,      kMsdc,    kResolution,  kBattery, kGetInfo, kSetInfo, kPassword, kFace, kUpload,  kRaw,
 };
 }  // namespace logtext

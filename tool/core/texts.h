@@ -137,7 +137,8 @@ constexpr char kUploadFailed[] = "upload_failed";   // {file} {cause}
 constexpr char kAdbNoStart[] = "adb_no_start";      // {}
 constexpr char kAdbTooLong[] = "adb_too_long";      // {seconds}
 constexpr char kLogFile[] = "log_file";             // {path}
-constexpr std::size_t kStatusCount = 12;
+constexpr char kAdbExit[] = "adb_exit";             // {code}
+constexpr std::size_t kStatusCount = 13;
 extern const char* const kStatus[kStatusCount];
 }  // namespace message
 
@@ -155,6 +156,7 @@ constexpr char kFailed[] = "failed";             // {what} {code}
 constexpr char kNoReply[] = "no_reply";          // {what}
 constexpr char kRefused[] = "refused";           // {what}
 constexpr char kNotDone[] = "not_done";          // {what} {cause}
+constexpr char kNotSent[] = "not_sent";          // {what}
 constexpr char kIdCode[] = "id_code";
 constexpr char kClock[] = "clock";               // {time}
 constexpr char kMsdc[] = "msdc";
@@ -166,7 +168,7 @@ constexpr char kPassword[] = "password";
 constexpr char kFace[] = "face";
 constexpr char kUpload[] = "upload";             // {file}
 constexpr char kRaw[] = "raw";                   // {size}
-constexpr std::size_t kCount = 22;
+constexpr std::size_t kCount = 23;
 extern const char* const kAll[kCount];
 }  // namespace logtext
 

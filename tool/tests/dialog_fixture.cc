@@ -23,7 +23,7 @@ const std::map<std::string, std::string> kFieldsOf = {
     {message::kBack, "{serial}"},        {message::kClockSet, "{time}"},
     {message::kFaceSent, "{serial}"},    {message::kUploadDone, "{file} {serial}"},
     {message::kUploadFailed, "{file} {cause}"}, {message::kAdbTooLong, "{seconds}"},
-    {message::kLogFile, "{path}"},
+    {message::kLogFile, "{path}"},        {message::kAdbExit, "{code}"},
 };
 const std::map<std::string, std::string> kLogFieldsOf = {
     {logtext::kListed, "{count}"},         {logtext::kLoginOk, "{serial}"},
@@ -31,7 +31,7 @@ const std::map<std::string, std::string> kLogFieldsOf = {
     {logtext::kLost, "{serial}"},          {logtext::kBack, "{serial}"},
     {logtext::kDone, "{what}"},            {logtext::kFailed, "{what} {code}"},
     {logtext::kNoReply, "{what}"},         {logtext::kRefused, "{what}"},
-    {logtext::kNotDone, "{what} {cause}"}, {logtext::kClock, "{time}"},
+    {logtext::kNotDone, "{what} {cause}"}, {logtext::kNotSent, "{what}"}, {logtext::kClock, "{time}"},
     {logtext::kSetInfo, "{fields}"},       {logtext::kUpload, "{file}"},
     {logtext::kRaw, "{size}"},
 };

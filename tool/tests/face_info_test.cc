@@ -209,9 +209,9 @@ TEST_F(UploadTest, RunsTheCopyWithWholeArgumentsAndSaysWhenItArrived) {
   // The tool runs and awaits the copy itself: the library's fire-and-forget
   // launch could not tell whether the photo arrived.
   EXPECT_THAT(host_.runs,
-              ElementsAre(ElementsAre(adb, "push", "/home/u/my photos/a b.jpg",
+              ElementsAre(ElementsAre(adb, "-s", "FAKE0001", "push", "/home/u/my photos/a b.jpg",
                                       "/storage/face/110101199001020011/a b.jpg"),
-                          ElementsAre(adb, "push", "/home/u/second.png",
+                          ElementsAre(adb, "-s", "FAKE0001", "push", "/home/u/second.png",
                                       "/storage/face/110101199001020011/second.png")));
   EXPECT_THAT(host_.BoxTexts(), ElementsAre("zh:upload_done a b.jpg FAKE0001", "zh:upload_done second.png FAKE0001"));
 }
@@ -226,7 +226,7 @@ TEST_F(UploadTest, AFailedCopyIsNamedInAdbsOwnWords) {
        "zh:upload_failed a.jpg adb: error: more than one device/emulator"},
       {"copy failed", {RunOutcome::kExited, 1, "", "adb: error: failed to copy 'a.jpg' to '/d/a.jpg': no space\n\n"},
        "zh:upload_failed a.jpg adb: error: failed to copy 'a.jpg' to '/d/a.jpg': no space"},
-      {"silent", {RunOutcome::kExited, 3, "", ""}, "zh:upload_failed a.jpg adb exit code 3"},
+      {"silent", {RunOutcome::kExited, 3, "", ""}, "zh:upload_failed a.jpg zh:adb_exit 3"},
       {"no adb", {RunOutcome::kNotStarted, -1, "", ""}, "zh:upload_failed a.jpg zh:adb_no_start"},
       {"too long", {RunOutcome::kTimedOut, -1, "", ""}, "zh:upload_failed a.jpg zh:adb_too_long 120"},
   };
@@ -250,7 +250,7 @@ TEST_F(UploadTest, ADirectoryWithQuotesBlanksAndAmpersandsStaysOneArgument) {
   host_.fileChoices.push_back(std::string("/tmp/p q.jpg"));
   host_.Click(IDC_UPLOAD_PHOTO);
   ASSERT_EQ(host_.runs.size(), 1u);
-  EXPECT_THAT(host_.runs[0], ElementsAre(::testing::_, "push", "/tmp/p q.jpg", hostile + "/p q.jpg"));
+  EXPECT_THAT(host_.runs[0], ElementsAre(::testing::_, "-s", "FAKE0001", "push", "/tmp/p q.jpg", hostile + "/p q.jpg"));
 }
 
 TEST_F(UploadTest, TakesTheFileNameByTheHostsSeparator) {
@@ -261,7 +261,7 @@ TEST_F(UploadTest, TakesTheFileNameByTheHostsSeparator) {
   host_.fileChoices.push_back(std::string("C:\\Users\\me\\\xD5\xD5\xC6\xAC\\\x95\x5C.jpg"));
   host_.Click(IDC_UPLOAD_PHOTO);
   ASSERT_EQ(host_.runs.size(), 1u);
-  EXPECT_THAT(host_.runs[0], ElementsAre(::testing::_, "push", "C:\\Users\\me\\\xD5\xD5\xC6\xAC\\\x95\x5C.jpg",
+  EXPECT_THAT(host_.runs[0], ElementsAre(::testing::_, "-s", "FAKE0001", "push", "C:\\Users\\me\\\xD5\xD5\xC6\xAC\\\x95\x5C.jpg",
                                          "/sdcard/face/1/\x95\x5C.jpg"));
 }
 

@@ -5,7 +5,6 @@
 #include <ostream>
 #include <string>
 
-#include "core/recorder_clock.h"
 #include "core/message_format.h"
 
 namespace dorvane {
@@ -67,22 +66,6 @@ TEST(FillFieldsTest, FillsEachNamedPartOnceAndLeavesTheRest) {
               c.expected)
         << c.templ;
   }
-}
-
-TEST(RecorderClockTextTest, IsTheComputersTimeInUtcPlus8) {
-  const struct {
-    long long utc;
-    const char* text;
-  } cases[] = {
-      {0, "1970-01-01 08:00:00"},
-      {1797273273, "2026-12-15 02:34:33"},   // 18:34:33 UTC: the next day already
-      {1797263999, "2026-12-14 23:59:59"},   // the day turns at 16:00 UTC
-      {1797264000, "2026-12-15 00:00:00"},
-      {951753600, "2000-02-29 00:00:00"},    // a leap day of a century year
-      {4107513600, "2100-03-01 00:00:00"},   // 2100 has no 29 February
-      {-8 * 3600 - 1, "1969-12-31 23:59:59"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(RecorderClockText(c.utc), c.text) << c.utc;
 }
 
 }  // namespace

@@ -540,7 +540,6 @@ TEST_F(RecorderTest, ALostRecorderIsNoticedWhileIdleAndOneClickLogsBackIn) {
   host_.adbRun = LongListing({{"A1", "device", 1}, {"B2", "device", 2}});
   Start();
   EXPECT_EQ(host_.timerPeriod, kWatchPeriodMs);
-  static_assert(kWatchPeriodMs + kWatchListingTimeoutMs <= 8000, "noticed well within a few seconds");
   host_.PickRecorder(1);
   LogIn();
   // Pulled: the next tick logs out, says so on the status line (no modal
@@ -579,6 +578,118 @@ TEST_F(RecorderTest, ARecorderPluggedInAgainBetweenTwoTicksIsLoggedOut) {
   EXPECT_EQ(dlg_.ConnectedSerial(), "");
   EXPECT_EQ(host_.texts[IDC_STATUS], "zh:back A1") << "lost and, being listed, back at once";
   EXPECT_THAT(host_.texts[IDC_LOG], HasSubstr("zh:lost A1"));
+}
+
+TEST_F(RecorderTest, AnAdbThatDoesNotAnswerProvesNothingAndIsAskedLessOften) {
+  lib_.connectResult = 1;
+  host_.adbRun = LongListing({{"A1", "device", 1}});
+  Start();
+  LogIn();
+  const ProgramRun silent[] = {
+      {RunOutcome::kTimedOut, -1, "", ""},
+      {RunOutcome::kNotStarted, -1, "", ""},
+      {RunOutcome::kExited, 1, "", "adb: error: failed to check server version\n"},
+      {RunOutcome::kExited, 139, "", ""},  // crashed
+  };
+  for (const ProgramRun& run : silent) {
+    host_.adbRun = run;
+    dlg_.OnTimer();
+    EXPECT_EQ(dlg_.ConnectedSerial(), "A1");
+    EXPECT_EQ(host_.timerPeriod, kQuietWatchPeriodMs);
+  }
+  host_.adbRun = LongListing({{"A1", "device", 1}});
+  dlg_.OnTimer();
+  EXPECT_EQ(host_.timerPeriod, kWatchPeriodMs);
+  EXPECT_EQ(dlg_.ConnectedSerial(), "A1");
+}
+
+TEST_F(RecorderTest, TheEarlyBuildWatchesTheRecorderItLoggedInto) {
+  // The library selects nothing there, but the tool knows which recorder it
+  // logged into: another one in its place, or the same one plugged in
+  // again, ends the session.
+  const struct {
+    const char* name;
+    ProgramRun after;
+  } cases[] = {
+      {"swapped", LongListing({{"B2", "device", 2}})},
+      {"plugged in again", LongListing({{"A1", "device", 7}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lib_.connectResult = 0;
+    host_.adbRun = LongListing({{"A1", "device", 1}});
+    Start();
+    LogIn();
+    ASSERT_EQ(dlg_.ConnectedSerial(), "A1");
+    host_.adbRun = c.after;
+    dlg_.OnTimer();
+    EXPECT_EQ(dlg_.ConnectedSerial(), "");
+    EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
+    EXPECT_THAT(host_.texts[IDC_LOG], HasSubstr("zh:lost A1"));
+  }
+}
+
+TEST_F(RecorderTest, TheStatusLineTakesBackWhatNoLongerHolds) {
+  lib_.connectResult = 1;
+  host_.adbRun = LongListing({{"A1", "device", 1}, {"B2", "device", 2}});
+  Start();
+  host_.PickRecorder(1);
+  host_.adbRun = LongListing({{"A1", "device", 1}});
+  dlg_.OnTimer();
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:chosen_gone B2");
+  host_.adbRun = LongListing({{"A1", "device", 1}, {"B2", "device", 3}});
+  dlg_.OnTimer();
+  EXPECT_EQ(host_.texts[IDC_STATUS], "") << "B2 is there again";
+
+  // Logged in, B2 goes and a refresh takes that listing before any tick:
+  // the tick still logs out, and B2's return is still told.
+  LogIn();
+  host_.adbRun = LongListing({{"A1", "device", 1}});
+  host_.Click(IDC_REFRESH_RECORDERS);
+  dlg_.OnTimer();
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:lost B2");
+  dlg_.OnTimer();
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:lost B2");
+  host_.adbRun = LongListing({{"A1", "device", 1}, {"B2", "device", 4}});
+  dlg_.OnTimer();
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:back B2");
+}
+
+TEST_F(RecorderTest, ARecorderInUdiskModeLeavesAdbWithoutBeingLost) {
+  lib_.connectResult = 1;
+  host_.adbRun = LongListing({{"A1", "device", 1}});
+  Start();
+  LogIn();
+  host_.Click(IDC_STORAGE_MODE);
+  host_.adbRun = LongListing({});
+  dlg_.OnTimer();
+  EXPECT_EQ(dlg_.ConnectedSerial(), "");
+  EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
+  EXPECT_EQ(host_.texts[IDC_STATUS], "zh:chosen_gone A1") << "not connected, which is so; not lost";
+  EXPECT_THAT(host_.texts[IDC_LOG], HasSubstr("zh:logout A1"));
+  EXPECT_THAT(host_.texts[IDC_LOG], Not(HasSubstr("zh:lost")));
+}
+
+TEST_F(RecorderTest, WithoutAnAnswerFromAdbTheStartSaysWhyNotHowMany) {
+  const struct {
+    const char* name;
+    ProgramRun run;
+    const char* status;
+  } cases[] = {
+      {"no adb", {RunOutcome::kNotStarted, -1, "", ""}, "zh:no_adb"},
+      {"no answer", {RunOutcome::kTimedOut, -1, "", ""}, "zh:adb_too_long 15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lib_.connectResult = 1;
+    host_.adbRun = c.run;
+    WriteConfig(ConfigValues());
+    dlg_.OnInitDialog();
+    host_.clockMs += kSettleLimitMs;
+    dlg_.OnTimer();
+    EXPECT_EQ(host_.texts[IDC_STATUS], c.status);
+    EXPECT_THAT(host_.texts[IDC_LOG], Not(HasSubstr("zh:listed")));
+  }
 }
 
 TEST_F(RecorderTest, ATickDuringACommandsModalBoxWaitsForTheNext) {

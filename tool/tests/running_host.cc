@@ -14,7 +14,9 @@ namespace dorvane::testing {
 ProgramRun RunningHost::RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                                 int timeoutMs) {
   ProgramRun run{RunOutcome::kNotStarted, -1, "", ""};
-  runs.push_back(arguments);
+  std::vector<std::string> line{program};
+  line.insert(line.end(), arguments.begin(), arguments.end());
+  runs.push_back(line);
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return run;
@@ -28,6 +30,9 @@ ProgramRun RunningHost::RunProgram(const std::string& program, const std::vector
   argv.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
+    // Standard input is empty, as the hosts give it.
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     ::execv(program.c_str(), argv.data());

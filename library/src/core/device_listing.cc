@@ -5,6 +5,8 @@
 namespace velkor {
 namespace {
 
+constexpr char kTransportIdPrefix[] = "transport_id:";
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // The word of line that starts at or after from; end receives where it ends.
@@ -49,7 +51,12 @@ std::vector<ListedDevice> ParseDeviceStates(std::string output) {
     size_t end = 0;
     std::string serial = WordFrom(line, 0, &end);
     if (serial.empty() || serial.size() >= kDeviceSlotSize) return false;
-    devices.push_back({std::move(serial), WordFrom(line, end, nullptr)});
+    std::string state = WordFrom(line, end, &end);
+    std::string transportId;
+    for (std::string word = WordFrom(line, end, &end); !word.empty(); word = WordFrom(line, end, &end)) {
+      if (word.rfind(kTransportIdPrefix, 0) == 0) transportId = word.substr(sizeof kTransportIdPrefix - 1);
+    }
+    devices.push_back({std::move(serial), std::move(state), std::move(transportId)});
     return true;
   });
   return devices;

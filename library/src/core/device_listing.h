@@ -29,6 +29,9 @@ std::vector<std::string> ParseDeviceListing(std::string output);
 struct ListedDevice {
   std::string serial;
   std::string state;
+  // "adb devices -l" gives each device a transport id, new each time it is
+  // attached again; "" without one.
+  std::string transportId;
 };
 
 // ParseDeviceListing's rules over collected output (the same serials in the

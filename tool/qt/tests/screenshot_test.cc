@@ -102,15 +102,16 @@ const Language kLanguages[] = {
      QStringLiteral("登录成功。"),
      QStringLiteral("记录仪 emulator-5554 已断开，已退出登录。重新连接后点击“登录”。"),
      QStringLiteral("记录仪 emulator-5554 已断开，已退出登录"),
-     QStringLiteral("登录失败：记录仪拒绝了这个密码。请检查密码后重新登录。"),
-     QStringLiteral("登录 emulator-5554 失败：登录失败：记录仪拒绝了这个密码。请检查密码后重新登录。")},
+     QStringLiteral("登录失败：记录仪没有接受这个密码。请检查密码；如果密码正确，请重启记录仪后再试。"),
+     QStringLiteral("emulator-5554：登录失败：记录仪没有接受这个密码。请检查密码；如果密码正确，请重启记录仪后再试。")},
     {"en", kLanguageEnglish, QStringLiteral("ready"), QStringLiteral("not authorized"), QStringLiteral("Log in"),
      QStringLiteral("Logged in."),
      QStringLiteral("Recorder emulator-5554 was disconnected, so you are logged out. Reconnect it, then click Log in."),
      QStringLiteral("Recorder emulator-5554 was disconnected; logged out"),
-     QStringLiteral("Login failed: the recorder refused the password. Check the password and log in again."),
-     QStringLiteral("Login to emulator-5554 failed: Login failed: the recorder refused the password. Check the "
-                    "password and log in again.")},
+     QStringLiteral("Login failed: the recorder did not accept the password. Check the password; if it is right, "
+                    "restart the recorder and try again."),
+     QStringLiteral("emulator-5554: Login failed: the recorder did not accept the password. Check the password; if "
+                    "it is right, restart the recorder and try again.")},
 };
 
 // The first and last column of a row of image drawn in another colour than

@@ -13,7 +13,7 @@
 
 #include "core/json_text.h"
 #include "core/library_api.h"
-#include "core/recorder_clock.h"
+#include "core/clock_text.h"  // the library's: the text the recorder is set to
 #include "dialog_fixture.h"
 #include "running_host.h"
 #include "profile/simpleini_profile.h"
@@ -86,7 +86,7 @@ TEST_F(DorvaneSimTest, LoginReadWriteAndDeviceCommands) {
   StartSimAndDialog();
 
   LogIn("000000");
-  EXPECT_THAT(Shown(), ElementsAre("Login failed: the recorder refused the password. Check the password and log in again."));
+  EXPECT_THAT(Shown(), ElementsAre("Login failed: the recorder did not accept the password. Check the password; if it is right, restart the recorder and try again."));
   EXPECT_TRUE(host_.IsEnabled(IDC_LOGIN));
 
   LogIn("123456");
@@ -121,7 +121,7 @@ TEST_F(DorvaneSimTest, LoginReadWriteAndDeviceCommands) {
   // The time set, in the recorder's zone: the computer's clock at the call.
   std::vector<std::string> possible;
   for (long long t = before; t <= after; ++t) {
-    possible.push_back("The recorder's clock is set.\nThe recorder's clock is set to " + RecorderClockText(t) +
+    possible.push_back("The recorder's clock is set.\nThe recorder's clock is set to " + velkor::ClockText(t) +
                        " (UTC+8).");
   }
   EXPECT_THAT(possible, ::testing::Contains(shown[0]));
@@ -152,7 +152,7 @@ TEST_F(DorvaneSimTest, PasswordChange) {
 
   host_.Click(IDC_LOGOUT);
   LogIn("123456");
-  EXPECT_THAT(Shown(), ElementsAre("Login failed: the recorder refused the password. Check the password and log in again."));
+  EXPECT_THAT(Shown(), ElementsAre("Login failed: the recorder did not accept the password. Check the password; if it is right, restart the recorder and try again."));
   LogIn("65\"43\\21");
   EXPECT_THAT(Shown(), ElementsAre("Logged in."));
 }
