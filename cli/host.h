@@ -23,7 +23,6 @@ std::optional<std::string> DefaultAuditPath(const std::function<std::optional<st
                                             bool windows);
 
 bool StandardErrorIsTerminal();
-bool StandardOutputIsTerminal();
 
 // Asks for the password on the terminal with echo off; nullopt when there is
 // no terminal.

@@ -22,7 +22,6 @@ std::string HostUserName() {
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 std::optional<std::string> PromptWithoutEcho(const char* prompt) {
   FILE* terminal = std::fopen("/dev/tty", "r+");

@@ -176,7 +176,6 @@ Env& DefaultEnv();
 class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env& target) : target_(target) {}
-  Env& target() const { return target_; }
 
   LaunchOutcome StartProgram(const Program& program) override { return target_.StartProgram(program); }
   LaunchOutcome RunProgram(const Program& program, std::chrono::milliseconds limit) override {

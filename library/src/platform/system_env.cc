@@ -77,13 +77,14 @@ class SystemEvent final : public Event {
   bool set_ = false;
 };
 
-}  // namespace
-
+// The typed outcome of a platform launch.
 LaunchOutcome OutcomeOf(const LaunchResult& result) {
   if (!result.started) return LaunchOutcome::CouldNotStart();
   if (result.finished && result.exitCode) return LaunchOutcome::Exited(*result.exitCode);
   return LaunchOutcome::Started();
 }
+
+}  // namespace
 
 LaunchOutcome SystemEnv::StartProgram(const Program& program) { return OutcomeOf(Launch(RequestFor(program))); }
 

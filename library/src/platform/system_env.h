@@ -10,9 +10,6 @@
 
 namespace velkor::platform {
 
-// The typed outcome of a platform launch.
-LaunchOutcome OutcomeOf(const LaunchResult& result);
-
 class SystemEnv : public Env {
  public:
   LaunchOutcome StartProgram(const Program& program) override;
