@@ -122,32 +122,20 @@ TEST(RecorderSessionTest, AFailedOperationNamesItsMethodAndTheSessionStillRemove
   std::string refusal = R"({"errCode":401,"method":"Init_Device","msg":"wrong password"})";
   env.QueueAnswer(std::string("\x00\x44", 2) + refusal);
   EXPECT_EQ(session.Login("bad").error, "login (Init_Device): refused by the recorder (errCode 401: wrong password)");
+  // A text that is not UTF-8 is refused before anything is sent, and named
+  // as the cause rather than the refusal before it.
+  RecordTexts record;
+  record.serial = "ZFY0001";
+  record.user_name = "\xD5\xC5";  // code page 936 bytes
+  EXPECT_EQ(session.WriteRecord(record).error,
+            "WriteZFYInfo: a text of the request is not valid UTF-8: nothing was sent");
+  EXPECT_THAT(env.Requests(), ::testing::Not(::testing::Contains(HasSubstr("WriteZFYInfo"))));
   env.ClosePeer();
   EXPECT_EQ(session.ReadBattery().error, "ReadDeviceBatteryDumpEnergy: no reply within 5 s, or the connection closed");
   session.Close();
   session.Close();
   EXPECT_THAT(env.LaunchLines(), ElementsAre("-s s1 shell adbenable", "-s s1 forward tcp:0 tcp:9000",
                                              "-s s1 forward --remove tcp:35021"));
-}
-
-// A text that is not UTF-8 is refused before anything is sent, and the
-// failure says so rather than repeating the cause of an earlier one.
-TEST(RecorderSessionTest, ATextThatIsNotUtf8IsNamedAsTheCauseNotAnEarlierOne) {
-  FakeEnv env;
-  env.SetAcceptConnects(true);
-  env.QueueLaunch(Prints(""));
-  env.QueueLaunch(Prints("35021\n"));
-  RecorderSession session(env, kAdb, "s1", FleetFeatures());
-  ASSERT_TRUE(session.Open().ok());
-  env.QueueAnswer(std::string("\x00\x44", 2) + R"({"errCode":401,"method":"Init_Device","msg":"wrong password"})");
-  ASSERT_THAT(session.Login("bad").error, HasSubstr("errCode 401"));
-  RecordTexts record;
-  record.serial = "ZFY0001";
-  record.user_name = "\xD5\xC5";  // code page 936 bytes, not UTF-8
-  EXPECT_EQ(session.WriteRecord(record).error,
-            "WriteZFYInfo: a text of the request is not valid UTF-8: nothing was sent");
-  EXPECT_THAT(env.Requests(), ::testing::Not(::testing::Contains(HasSubstr("WriteZFYInfo"))));
-  session.Close();
 }
 
 // What a watcher is told, in order, with the launches interleaved as the
