@@ -6,6 +6,10 @@
 //   FAKE_ADB_FORWARD_TRIGGER on "forward tcp:8888 ...": create this file, then
 //                            wait (at most 5 s) until 127.0.0.1:8888 accepts
 //   FAKE_ADB_DEVICES         what "devices" (and "devices -l") prints on standard output
+//   FAKE_ADB_DEVICES_FILE    the same, read from this file at each call instead
+//                            (nothing when it is missing), so that a test can
+//                            plug and unplug recorders while the program under
+//                            test keeps its environment; wins over FAKE_ADB_DEVICES
 //   FAKE_ADB_OFFLINE_UNTIL   fail "shell" and "forward" (not removals) with
 //                            "error: device offline" until this file exists
 //   FAKE_ADB_PUSH=copy       carry out "[-s SERIAL] push FILE TARGET" by copying the file
@@ -20,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +36,12 @@ namespace velkor::fake_adb {
 namespace {
 
 constexpr int kForwardedPort = 8888;
+
+// The file's bytes as they are; "" when it cannot be read.
+std::string ReadWhole(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -100,12 +112,19 @@ int Run(const std::vector<std::string>& args) {
   const char* trigger = std::getenv("FAKE_ADB_FORWARD_TRIGGER");
   if (isForward && trigger != nullptr && *trigger != '\0') BringUpForwarding(trigger);
 
-  const char* devices = std::getenv("FAKE_ADB_DEVICES");
   const bool listing = !args.empty() && args[0] == "devices" && (args.size() == 1 || (args.size() == 2 && args[1] == "-l"));
-  if (devices != nullptr && listing) {
-    StandardOutputAsIs();  // the line ends the test gave, unchanged
-    std::fputs(devices, stdout);
-    std::fflush(stdout);
+  if (listing) {
+    std::optional<std::string> devices;
+    if (const char* file = std::getenv("FAKE_ADB_DEVICES_FILE")) {
+      devices = ReadWhole(file);
+    } else if (const char* text = std::getenv("FAKE_ADB_DEVICES")) {
+      devices = text;
+    }
+    if (devices) {
+      StandardOutputAsIs();  // the line ends the test gave, unchanged
+      std::fwrite(devices->data(), 1, devices->size(), stdout);
+      std::fflush(stdout);
+    }
   }
 
   const char* push = std::getenv("FAKE_ADB_PUSH");

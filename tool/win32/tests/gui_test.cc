@@ -453,7 +453,7 @@ TEST_F(DialogWindowTest, MessagesAreBoxesOwnedByTheDialogShownWithoutTheWaitCurs
   EXPECT_TRUE(CursorProbe::showing) << "while the library works";
   EXPECT_TRUE(CursorProbe::waitCursorSet);
   ASSERT_EQ(modals_.size(), 2u);
-  EXPECT_EQ(modals_[1].text, "登录失败：记录仪拒绝了这个密码。请检查密码后重新登录。");
+  EXPECT_EQ(modals_[1].text, "登录失败：记录仪没有接受这个密码。请检查密码；如果密码正确，请重启记录仪后再试。");
   EXPECT_FALSE(modals_[1].waitCursorShowing) << "while the box waits for the user";
   EXPECT_FALSE(Window().Cursor().Showing()) << "after the handler";
 }
