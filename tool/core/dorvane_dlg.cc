@@ -345,8 +345,9 @@ void CDorvaneDlg::OnSelChangeRecorder() {
   const int index = m_host.GetComboSelection(IDC_RECORDER);
   if (index < 0 || static_cast<std::size_t>(index) >= m_vecRecorders.size()) return;
   const std::string serial = m_vecRecorders[index].serial;
-  if (serial == m_strChosenSerial && !m_bLoggedIn) return;
-  if (serial == m_strChosenSerial && serial == m_strConnectedSerial) return;
+  // Logged in, the chosen recorder is the one connected: choosing it again
+  // changes nothing.
+  if (serial == m_strChosenSerial) return;
   // The open session belongs to the recorder chosen before: it ends, so no
   // command goes to a recorder other than the one shown as chosen.
   if (m_bLoggedIn) {

@@ -244,15 +244,10 @@ void QtDialogHost::ResizeOnScreen(QSize clientSize) {
 }
 
 void QtDialogHost::Tick() {
-  // A tick while an earlier one still runs (in a modal box's event loop) is
-  // dropped, not run nested.
-  if (!core_ || ticking_) return;
-  ticking_ = true;
-  {
-    QuietWork quiet;
-    core_->OnTimer();
-  }
-  ticking_ = false;
+  // The core itself ignores a tick that comes while one of its calls runs.
+  if (!core_) return;
+  QuietWork quiet;
+  core_->OnTimer();
 }
 
 const QtDialogHost::Entry* QtDialogHost::Find(int id) const {

@@ -123,7 +123,6 @@ class QtDialogHost : public QDialog, public DialogHost {
   bool panelShown_ = false;
   std::set<int> hiddenByCore_;  // controls the core hid: the panel's toggle leaves them hidden
   QTimer timer_;                // the core's, started by SetTimer
-  bool ticking_ = false;        // OnTimer() runs (a modal box of it runs its own event loop)
   std::unique_ptr<CDorvaneDlg> core_;
 };
 

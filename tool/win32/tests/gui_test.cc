@@ -662,9 +662,19 @@ TEST_F(DialogWindowTest, TheHostsTimerTicksItsWindowUntilStopped) {
 
 TEST_F(DialogWindowTest, TheDialogHandsItsTimersTicksToTheCore) {
   Open();
-  // The core's OnTimer answers it; another timer's tick is not the core's.
-  EXPECT_EQ(DorvaneWindow::DialogProc(dialog_, WM_TIMER, Win32DialogHost::kCoreTimerId, 0), TRUE);
+  // The core's tick lists the recorders with adb beside the program; another
+  // timer's tick is not the core's and runs nothing.
+  char base[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathA(MAX_PATH, base), 0u);
+  const std::string adbLog = std::string(base) + "dorvane-gui-tick.log";
+  DeleteFileA(adbLog.c_str());
+  SetEnvironmentVariableA("FAKE_ADB_LOG", adbLog.c_str());
   EXPECT_EQ(DorvaneWindow::DialogProc(dialog_, WM_TIMER, Win32DialogHost::kCoreTimerId + 1, 0), FALSE);
+  EXPECT_EQ(ReadFileBytes(adbLog), "");
+  EXPECT_EQ(DorvaneWindow::DialogProc(dialog_, WM_TIMER, Win32DialogHost::kCoreTimerId, 0), TRUE);
+  EXPECT_THAT(ReadFileBytes(adbLog), ::testing::HasSubstr("\tdevices -l\t"));
+  SetEnvironmentVariableA("FAKE_ADB_LOG", nullptr);
+  DeleteFileA(adbLog.c_str());
   Pump();
 }
 
