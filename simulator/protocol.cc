@@ -39,17 +39,17 @@ std::vector<Frame> LineFramer::Feed(std::string_view bytes) {
 }
 
 void LineFramer::Append(char c, std::vector<Frame>& frames) {
-  if (shape_ == Shape::kComplete && c == '{') {
+  if (shape_.NextObjectBegins(c)) {
     // Another message begins: the object before it is whole already. The
     // white space between the two belongs to neither.
     Frame frame;
     frame.kind = Frame::Kind::kUnterminated;
-    frame.text = pending_.substr(0, object_end_);
+    frame.text = pending_.substr(0, shape_.ObjectEnd());
     ClearPending();
     frames.push_back(std::move(frame));
   }
   pending_.push_back(c);
-  Follow(c);
+  shape_.Follow(c);
 
   // A CR at the very end may still be the start of CR LF, so it does not
   // count towards the line's length.
@@ -65,18 +65,18 @@ void LineFramer::Append(char c, std::vector<Frame>& frames) {
   }
 }
 
-// The same judgement as IsCompleteJsonObject, one byte at a time.
-void LineFramer::Follow(char c) {
-  switch (shape_) {
-    case Shape::kBlank:
+void JsonObjectShape::Follow(char c) {
+  ++followed_;
+  switch (state_) {
+    case State::kBlank:
       if (c == '{') {
-        shape_ = Shape::kObject;
+        state_ = State::kObject;
         depth_ = 1;
       } else if (!IsJsonSpace(c)) {
-        shape_ = Shape::kOther;
+        state_ = State::kOther;
       }
       return;
-    case Shape::kObject:
+    case State::kObject:
       if (in_string_) {
         if (escaped_) {
           escaped_ = false;
@@ -90,29 +90,25 @@ void LineFramer::Follow(char c) {
       } else if (c == '{' || c == '[') {
         ++depth_;
       } else if ((c == '}' || c == ']') && --depth_ == 0) {
-        shape_ = c == '}' ? Shape::kComplete : Shape::kOther;
-        object_end_ = pending_.size();
+        state_ = c == '}' ? State::kComplete : State::kOther;
+        object_end_ = followed_;
       }
       return;
-    case Shape::kComplete:
-      if (!IsJsonSpace(c)) shape_ = Shape::kOther;
+    case State::kComplete:
+      if (!IsJsonSpace(c)) state_ = State::kOther;
       return;
-    case Shape::kOther:
+    case State::kOther:
       return;
   }
 }
 
 void LineFramer::ClearPending() {
   pending_.clear();
-  shape_ = Shape::kBlank;
-  depth_ = 0;
-  in_string_ = false;
-  escaped_ = false;
-  object_end_ = 0;
+  shape_ = JsonObjectShape();
 }
 
 bool LineFramer::PendingIsCompleteObject() const {
-  return !discarding_ && shape_ == Shape::kComplete;
+  return !discarding_ && shape_.Complete();
 }
 
 std::optional<Frame> LineFramer::TakeUnterminated() {
@@ -125,41 +121,9 @@ std::optional<Frame> LineFramer::TakeUnterminated() {
 }
 
 bool IsCompleteJsonObject(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsJsonSpace(text[i])) ++i;
-  if (i == text.size() || text[i] != '{') return false;
-
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth < 0) return false;
-      if (depth == 0) {
-        if (c != '}') return false;
-        for (++i; i < text.size(); ++i) {
-          if (!IsJsonSpace(text[i])) return false;
-        }
-        return true;
-      }
-    }
-  }
-  return false;
+  JsonObjectShape shape;
+  for (const char c : text) shape.Follow(c);
+  return shape.Complete();
 }
 
 bool IsExactHeartbeat(const Frame& frame) {

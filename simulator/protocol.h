@@ -46,6 +46,33 @@ struct Frame {
   bool crlf = false;
 };
 
+// What a text forms so far, byte by byte: the structure of one JSON object
+// (braces, brackets, strings), not the validity of its values.
+class JsonObjectShape {
+ public:
+  void Follow(char c);
+  // One closed object, only white space after it.
+  bool Complete() const { return state_ == State::kComplete; }
+  // With Complete(): the count of bytes followed up to the closing brace.
+  std::size_t ObjectEnd() const { return object_end_; }
+  // True when c, coming after a complete object, begins the next one.
+  bool NextObjectBegins(char c) const { return Complete() && c == '{'; }
+
+ private:
+  enum class State {
+    kBlank,     // white space only
+    kObject,    // inside an object that has not closed yet
+    kComplete,  // one closed object, white space after it
+    kOther,     // anything else
+  };
+  State state_ = State::kBlank;
+  int depth_ = 0;
+  bool in_string_ = false;
+  bool escaped_ = false;
+  std::size_t followed_ = 0;
+  std::size_t object_end_ = 0;
+};
+
 // Splits a byte stream into messages. Keeps at most `max_line` bytes of an
 // unfinished line: a longer line is reported once as kTooLong and the rest of
 // it, up to its LF, is skipped. The waiting bytes are followed as JSON
@@ -69,28 +96,15 @@ class LineFramer {
   std::size_t pending_size() const { return pending_.size(); }
 
  private:
-  // What the waiting bytes form so far.
-  enum class Shape {
-    kBlank,     // white space only
-    kObject,    // inside an object that has not closed yet
-    kComplete,  // one closed object, white space after it
-    kOther,     // anything else: it waits for its LF
-  };
-
   // Adds one byte (never LF) to the waiting line; an object that it shows to
   // be finished goes to `frames` first.
   void Append(char c, std::vector<Frame>& frames);
-  void Follow(char c);
   void ClearPending();
 
   std::string pending_;
   bool discarding_ = false;
   std::size_t max_line_;
-  Shape shape_ = Shape::kBlank;
-  int depth_ = 0;
-  bool in_string_ = false;
-  bool escaped_ = false;
-  std::size_t object_end_ = 0;  // with kComplete: just past the closing brace
+  JsonObjectShape shape_;  // of pending_
 };
 
 // True when `text` (after optional white space) is one JSON object whose
