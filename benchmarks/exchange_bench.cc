@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   auto throughCore = [&] {
     int32_t battery = 0;
     uint16_t code = 0;
-    return velkor::ReadBattery(lib.link(), &battery, kPassword, &code) == 1;
+    return velkor::ReadBattery(lib.link(), &battery, kPassword, &code).ok() == 1;
   };
   auto byHand = [&] { return plain.PingPong(request); };
 

@@ -8,22 +8,22 @@
 namespace velkorctl {
 namespace {
 
-velkor::RecordTexts ToCore(const Record& r) { return {r.serial, r.user_no, r.user_name, r.unit_no, r.unit_name}; }
-Record FromCore(const velkor::RecordTexts& r) { return {r.serial, r.user_no, r.user_name, r.unit_no, r.unit_name}; }
+velkor::Record ToCore(const Record& r) { return {r.serial, r.user_no, r.user_name, r.unit_no, r.unit_name}; }
+Record FromCore(const velkor::Record& r) { return {r.serial, r.user_no, r.user_name, r.unit_no, r.unit_name}; }
 
 template <typename T, typename U, typename Convert>
-Outcome<T> Carry(const velkor::SessionResult<U>& result, Convert convert) {
-  if (!result.ok()) return Status::Failed(result.error);
-  return convert(*result.value);
+Outcome<T> Carry(const velkor::Result<U>& result, Convert convert) {
+  if (!result.ok()) return Status::Failed(result.status().message());
+  return convert(result.value());
 }
 
-Status Carry(const velkor::SessionResult<bool>& result) {
-  return result.ok() ? Status::Ok() : Status::Failed(result.error);
+Status Carry(const velkor::Status& result) {
+  return result.ok() ? Status::Ok() : Status::Failed(result.message());
 }
 
 class AdbSession : public RecorderSession {
  public:
-  AdbSession(velkor::platform::Env& env, const velkor::BridgeToolPlace& adb, std::string serial,
+  AdbSession(velkor::platform::Env& env, const velkor::AdbPlace& adb, std::string serial,
              ForwardRegistry& forwards)
       : core_(env, adb, std::move(serial), velkor::FleetFeatures()) {
     core_.SetForwardWatcher(&forwards);
@@ -92,7 +92,7 @@ class AdbFleet : public RecorderFleet {
   }
 
   velkor::platform::Env& env_;
-  velkor::BridgeToolPlace adb_;
+  velkor::AdbPlace adb_;
   ForwardRegistry forwards_;
 };
 

@@ -246,7 +246,7 @@ TEST(AdbServerSessionTest, OpensWorksAndClosesThroughTheServerWithoutAnAdbProces
     RecorderSession session(env, {"", "adb"}, "R1", FleetFeatures());
     session.UseAdbServer(server.port());
     auto opened = session.Open();
-    ASSERT_TRUE(opened.ok()) << opened.error;
+    ASSERT_TRUE(opened.ok()) << opened.ToString();
     EXPECT_EQ(session.port(), simPort);
     ASSERT_TRUE(session.Login("123456").ok());
     EXPECT_TRUE(session.ReadBattery().ok());
@@ -281,8 +281,8 @@ TEST(AdbServerSessionTest, ARefusalNamesTheServersReason) {
   RecorderSession session(env, {"", "adb"}, "R9", FleetFeatures());
   session.UseAdbServer(server.port());
   auto opened = session.Open();
-  EXPECT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error, "preparing the recorder (shell adbenable) failed: adb server: device 'R9' not found (yet)");
+  EXPECT_EQ(opened.cause(), Cause::kNoDevice);
+  EXPECT_EQ(opened.message(), "preparing the recorder (shell adbenable) failed: adb server: device 'R9' not found (yet)");
   EXPECT_THAT(env.lines(), ElementsAre());
 }
 

@@ -30,7 +30,7 @@ using testing::FakeLaunch;
 using testing::FakeLaunchReply;
 using testing::FreePort;
 
-const BridgeToolPlace kAdb{"/opt/tools", "adb"};
+const AdbPlace kAdb{"/opt/tools", "adb"};
 
 FakeLaunchReply Prints(std::string output, LaunchOutcome outcome = LaunchOutcome::Exited(0)) {
   FakeLaunchReply reply;
@@ -80,17 +80,24 @@ TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
     const char* name;
     std::vector<FakeLaunchReply> launches;
     bool connects;
+    Cause cause;
     const char* error;
     bool removes;  // a forward was made, so it is removed again
   } cases[] = {
-      {"adb missing", {Prints("", LaunchOutcome::CouldNotStart())}, true, "adb could not be started", false},
+      {"adb missing", {Prints("", LaunchOutcome::CouldNotStart())}, true, Cause::kAdbMissing,
+       "adb could not be started", false},
       {"adbenable keeps failing", std::vector<FakeLaunchReply>(40, Prints("", LaunchOutcome::Exited(1))), true,
-       "shell adbenable) failed: adb ended with status 1", false},
-      {"adb hangs", {Prints("", LaunchOutcome::Started())}, true, "did not end within 10 s", false},
-      {"forward fails", {Prints("")}, true, "forwarding a local port failed", false},
-      {"forward prints no port", {Prints(""), Prints("\n")}, true, "printed no port", false},
-      {"forward prints a word", {Prints(""), Prints("error\n")}, true, "printed no port: \"error\"", false},
-      {"connect refused", {Prints(""), Prints("35021\n")}, false, "connecting to 127.0.0.1:35021 failed", true},
+       Cause::kAdbFailed, "shell adbenable) failed: adb ended with status 1", false},
+      {"adb names the recorder unauthorized",
+       std::vector<FakeLaunchReply>(40, Prints("error: device unauthorized.\n", LaunchOutcome::Exited(1))), true,
+       Cause::kUnauthorized, "adb ended with status 1: device unauthorized.", false},
+      {"adb hangs", {Prints("", LaunchOutcome::Started())}, true, Cause::kTimedOut, "did not end within 10 s", false},
+      {"forward fails", {Prints("")}, true, Cause::kForwardFailed, "forwarding a local port failed", false},
+      {"forward prints no port", {Prints(""), Prints("\n")}, true, Cause::kForwardFailed, "printed no port", false},
+      {"forward prints a word", {Prints(""), Prints("error\n")}, true, Cause::kForwardFailed,
+       "printed no port: \"error\"", false},
+      {"connect refused", {Prints(""), Prints("35021\n")}, false, Cause::kConnectionRefused,
+       "connecting to 127.0.0.1:35021 failed", true},
   };
   for (const Case& c : cases) {
     FakeEnv env;
@@ -103,8 +110,8 @@ TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
     {
       RecorderSession session(env, kAdb, "s1", FleetFeatures());
       auto opened = session.Open();
-      EXPECT_FALSE(opened.ok()) << c.name;
-      EXPECT_THAT(opened.error, HasSubstr(c.error)) << c.name;
+      EXPECT_EQ(opened.cause(), c.cause) << c.name << ": " << opened.ToString();
+      EXPECT_THAT(opened.message(), HasSubstr(c.error)) << c.name;
     }
     auto lines = env.LaunchLines();
     EXPECT_EQ(!lines.empty() && lines.back() == "-s s1 forward --remove tcp:35021", c.removes) << c.name;
@@ -121,17 +128,29 @@ TEST(RecorderSessionTest, AFailedOperationNamesItsMethodAndTheSessionStillRemove
   ASSERT_TRUE(session.Open().ok());
   std::string refusal = R"({"errCode":401,"method":"Init_Device","msg":"wrong password"})";
   env.QueueAnswer(std::string("\x00\x44", 2) + refusal);
-  EXPECT_EQ(session.Login("bad").error, "login (Init_Device): refused by the recorder (errCode 401: wrong password)");
+  Status login = session.Login("bad");
+  EXPECT_EQ(login.cause(), Cause::kWrongPassword);
+  EXPECT_EQ(login.recorderCode(), 401);
+  EXPECT_EQ(login.message(), "login (Init_Device): refused by the recorder (errCode 401: wrong password)");
   // A text that is not UTF-8 is refused before anything is sent, and named
   // as the cause rather than the refusal before it.
-  RecordTexts record;
+  Record record;
   record.serial = "ZFY0001";
   record.user_name = "\xD5\xC5";  // code page 936 bytes
-  EXPECT_EQ(session.WriteRecord(record).error,
-            "WriteZFYInfo: a text of the request is not valid UTF-8: nothing was sent");
+  Status write = session.WriteRecord(record);
+  EXPECT_EQ(write.cause(), Cause::kNotUtf8);
+  EXPECT_EQ(write.message(), "WriteZFYInfo: a text of the request is not valid UTF-8: nothing was sent");
+  // So is a text longer than its field: it is never cut short in silence.
+  record.user_name = std::string(kUserNameLimit + 1, 'x');
+  write = session.WriteRecord(record);
+  EXPECT_EQ(write.cause(), Cause::kInvalidArgument);
+  EXPECT_EQ(write.message(), "WriteZFYInfo: user_name is 33 bytes; the record holds at most 32");
   EXPECT_THAT(env.Requests(), ::testing::Not(::testing::Contains(HasSubstr("WriteZFYInfo"))));
   env.ClosePeer();
-  EXPECT_EQ(session.ReadBattery().error, "ReadDeviceBatteryDumpEnergy: no reply within 5 s, or the connection closed");
+  Result<int> battery = session.ReadBattery();
+  EXPECT_EQ(battery.status().cause(), Cause::kNoReply);
+  EXPECT_EQ(battery.status().message(),
+            "ReadDeviceBatteryDumpEnergy: no reply within 5 s, or the connection closed");
   session.Close();
   session.Close();
   EXPECT_THAT(env.LaunchLines(), ElementsAre("-s s1 shell adbenable", "-s s1 forward tcp:0 tcp:9000",
@@ -245,16 +264,16 @@ TEST(RecorderSessionTest, TwoSessionsOnTwoPortsAtOnceAgainstRecorderSim) {
     }
     for (int round = 0; round < 20; ++round) {
       std::string name = "用户" + std::to_string(i) + "-" + std::to_string(round);
-      RecordTexts record{"R" + std::to_string(i), "00000" + std::to_string(i), name, "1", "单位"};
+      Record record{"R" + std::to_string(i), "00000" + std::to_string(i), name, "1", "单位"};
       if (!session.WriteRecord(record).ok()) failures[i] += "write ";
       auto id = session.IdCode();
       auto read = session.ReadRecord();
       auto battery = session.ReadBattery();
-      if (!id.ok() || *id.value != "ID-" + std::to_string(i)) failures[i] += "id ";
-      if (!read.ok() || read.value->user_name != name || read.value->serial != "R" + std::to_string(i)) {
+      if (!id.ok() || id.value() != "ID-" + std::to_string(i)) failures[i] += "id ";
+      if (!read.ok() || read->user_name != name || read->serial != "R" + std::to_string(i)) {
         failures[i] += "record ";
       }
-      if (!battery.ok() || *battery.value != 10 + i) failures[i] += "battery ";
+      if (!battery.ok() || battery.value() != 10 + i) failures[i] += "battery ";
     }
   };
   std::thread first(work, 0), second(work, 1);
@@ -276,8 +295,8 @@ TEST(RecorderSessionTest, ALostRecorderFailsWithTheOperationNamed) {
   ASSERT_TRUE(session.Login("123456").ok());
   sim.reset();
   auto written = session.WriteRecord({"R1", "1", "n", "2", "u"});
-  EXPECT_FALSE(written.ok());
-  EXPECT_THAT(written.error, HasSubstr("WriteZFYInfo: "));
+  EXPECT_EQ(written.cause(), Cause::kNoReply) << written.ToString();
+  EXPECT_THAT(written.message(), HasSubstr("WriteZFYInfo: "));
 }
 
 }  // namespace

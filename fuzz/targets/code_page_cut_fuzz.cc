@@ -1,7 +1,7 @@
 // The tool's walk over texts in the ANSI code page and the cut that keeps a
 // record box within its field, for each code page.
-#include "core/code_page.h"
-#include "core/edit_limit.h"
+#include "tool/core/code_page.h"
+#include "tool/core/edit_limit.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

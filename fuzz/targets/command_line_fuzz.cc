@@ -1,6 +1,6 @@
 // Argument lines by the Windows rules: any line splits, and any argument
 // quoted by us splits back into itself.
-#include "text/command_line.h"
+#include "base/command_line.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/json_text.h"
-#include "core/texts.h"
+#include "tool/core/json_text.h"
+#include "tool/core/texts.h"
 #include "fuzz_input.h"
-#include "profile/simpleini_profile.h"
+#include "tool/profile/simpleini_profile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // What the bridge tool's "devices" command prints, with any device states.
 #include "core/console_runner.h"
-#include "core/device_listing.h"
+#include "base/device_listing.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // The tool's JSON string form of a byte text: a JSON reader gives back the
 // same bytes.
-#include "core/json_quote.h"
-#include "core/json_text.h"
+#include "tool/core/json_quote.h"
+#include "tool/core/json_text.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

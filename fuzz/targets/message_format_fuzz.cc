@@ -2,7 +2,7 @@
 // printf, whatever conversions they hold.
 #include <cstring>
 
-#include "core/message_format.h"
+#include "tool/core/message_format.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // with the ANSI conversion the name fields go through.
 #include <cstring>
 
-#include "core/record_fields.h"
+#include "base/record_fields.h"
 #include "fuzz_input.h"
 #include "platform/platform.h"
 

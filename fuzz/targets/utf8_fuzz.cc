@@ -1,6 +1,6 @@
 // The library's UTF-8 walk and cut: they always move on, never run past the
 // end, and agree with each other.
-#include "text/utf8.h"
+#include "base/utf8.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

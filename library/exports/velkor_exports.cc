@@ -90,41 +90,41 @@ unsigned char ZFY_Connect(int32_t /*unused*/, const char* serial) {
 }
 
 unsigned char GetIDCode(char* idCode, uint16_t* retCode) {
-  return Guarded<unsigned char>(0, [&] { return velkor::GetIdCode(TheLibrary().link(), idCode, retCode); });
+  return Guarded<unsigned char>(0, [&] { return velkor::GetIdCode(TheLibrary().link(), idCode, retCode).ok(); });
 }
 
 unsigned char GetZFYInfo(ZFYInfo* info, const char* password, uint16_t* retCode) {
   return Guarded<unsigned char>(0, [&] {
     auto& lib = TheLibrary();
-    return velkor::GetRecord(lib.link(), lib.features(), info, password, retCode);
+    return velkor::GetRecord(lib.link(), lib.features(), info, password, retCode).ok();
   });
 }
 
 unsigned char WriteZFYInfo(const ZFYInfo* info, const char* password, uint16_t* retCode) {
   return Guarded<unsigned char>(0, [&] {
     auto& lib = TheLibrary();
-    return velkor::WriteRecord(lib.link(), lib.features(), info, password, retCode);
+    return velkor::WriteRecord(lib.link(), lib.features(), info, password, retCode).ok();
   });
 }
 
 unsigned char SyncDevTime(const char* password, uint16_t* retCode) {
   return Guarded<unsigned char>(0, [&] {
     auto& lib = TheLibrary();
-    return velkor::SyncClock(lib.link(), lib.features(), password, retCode);
+    return velkor::SyncClock(lib.link(), lib.features(), password, retCode).ok();
   });
 }
 
 unsigned char SetMSDC(const char* password, uint16_t* retCode) {
-  return Guarded<unsigned char>(0, [&] { return velkor::SwitchToMassStorage(TheLibrary().link(), password, retCode); });
+  return Guarded<unsigned char>(0, [&] { return velkor::SwitchToMassStorage(TheLibrary().link(), password, retCode).ok(); });
 }
 
 unsigned char ReadDeviceResolution(int32_t* width, int32_t* height, const char* password, uint16_t* retCode) {
   return Guarded<unsigned char>(
-      0, [&] { return velkor::ReadResolution(TheLibrary().link(), width, height, password, retCode); });
+      0, [&] { return velkor::ReadResolution(TheLibrary().link(), width, height, password, retCode).ok(); });
 }
 
 unsigned char ReadDeviceBatteryDumpEnergy(int32_t* battery, const char* password, uint16_t* retCode) {
-  return Guarded<unsigned char>(0, [&] { return velkor::ReadBattery(TheLibrary().link(), battery, password, retCode); });
+  return Guarded<unsigned char>(0, [&] { return velkor::ReadBattery(TheLibrary().link(), battery, password, retCode).ok(); });
 }
 
 int32_t VELKOR_API_SendMsg(const char* data, int32_t count) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <regex>
 
-#include "core/clock_text.h"
+#include "base/clock_text.h"
 #include "core/device_operations.h"
 #include "core/record_operations.h"
 #include "link_fixture.h"
@@ -66,25 +66,25 @@ TEST_F(OperationsTest, EveryOperationFailsWithoutAConnection) {
     DeviceLink& link = lib->link();
     uint16_t retCode = 0;
     char idCode[64] = "untouched";
-    EXPECT_EQ(GetIdCode(link, idCode, &retCode), 0);
+    EXPECT_EQ(GetIdCode(link, idCode, &retCode).ok(), 0);
     EXPECT_EQ(retCode, 2);
     EXPECT_STREQ(idCode, "untouched");
     ZFYInfo info = MarkedRecord();
-    EXPECT_EQ(GetRecord(link, lib->features(), &info, "123456", &retCode), 0);
+    EXPECT_EQ(GetRecord(link, lib->features(), &info, "123456", &retCode).ok(), 0);
     EXPECT_EQ(retCode, 2);
     EXPECT_EQ(info.serial[0], '#');
-    EXPECT_EQ(WriteRecord(link, lib->features(), &info, "123456", &retCode), 0);
+    EXPECT_EQ(WriteRecord(link, lib->features(), &info, "123456", &retCode).ok(), 0);
     EXPECT_EQ(retCode, 2);
-    EXPECT_EQ(SyncClock(link, lib->features(), "123456", &retCode), 0);
+    EXPECT_EQ(SyncClock(link, lib->features(), "123456", &retCode).ok(), 0);
     EXPECT_EQ(retCode, 6);
-    EXPECT_EQ(SwitchToMassStorage(link, "123456", &retCode), 0);
+    EXPECT_EQ(SwitchToMassStorage(link, "123456", &retCode).ok(), 0);
     EXPECT_EQ(retCode, 8);
     int32_t width = 7, height = 7, battery = 7;
-    EXPECT_EQ(ReadResolution(link, &width, &height, "123456", &retCode), 0);
+    EXPECT_EQ(ReadResolution(link, &width, &height, "123456", &retCode).ok(), 0);
     EXPECT_EQ(retCode, 2);
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
-    EXPECT_EQ(ReadBattery(link, &battery, "123456", &retCode), 0);
+    EXPECT_EQ(ReadBattery(link, &battery, "123456", &retCode).ok(), 0);
     EXPECT_EQ(retCode, 2);
     EXPECT_EQ(battery, 0);
   }
@@ -95,23 +95,23 @@ TEST_F(OperationsTest, NullArgumentsFailWithoutCrashing) {
   uint16_t retCode = 0;
   ZFYInfo info{};
   int32_t value = 5;
-  EXPECT_EQ(GetIdCode(link(), nullptr, &retCode), 0);
+  EXPECT_EQ(GetIdCode(link(), nullptr, &retCode).ok(), 0);
   EXPECT_EQ(retCode, 2);
   char idCode[64];
-  EXPECT_EQ(GetIdCode(link(), idCode, nullptr), 0);
-  EXPECT_EQ(GetRecord(link(), features(), nullptr, "123456", &retCode), 0);
-  EXPECT_EQ(GetRecord(link(), features(), &info, nullptr, &retCode), 0);
-  EXPECT_EQ(WriteRecord(link(), features(), nullptr, "123456", &retCode), 0);
-  EXPECT_EQ(WriteRecord(link(), features(), &info, nullptr, &retCode), 0);
+  EXPECT_EQ(GetIdCode(link(), idCode, nullptr).ok(), 0);
+  EXPECT_EQ(GetRecord(link(), features(), nullptr, "123456", &retCode).ok(), 0);
+  EXPECT_EQ(GetRecord(link(), features(), &info, nullptr, &retCode).ok(), 0);
+  EXPECT_EQ(WriteRecord(link(), features(), nullptr, "123456", &retCode).ok(), 0);
+  EXPECT_EQ(WriteRecord(link(), features(), &info, nullptr, &retCode).ok(), 0);
   retCode = 0;
-  EXPECT_EQ(SyncClock(link(), features(), nullptr, &retCode), 0);
+  EXPECT_EQ(SyncClock(link(), features(), nullptr, &retCode).ok(), 0);
   EXPECT_EQ(retCode, 6);
-  EXPECT_EQ(SwitchToMassStorage(link(), nullptr, &retCode), 0);
+  EXPECT_EQ(SwitchToMassStorage(link(), nullptr, &retCode).ok(), 0);
   EXPECT_EQ(retCode, 8);
-  EXPECT_EQ(ReadResolution(link(), &value, nullptr, "123456", &retCode), 0);
+  EXPECT_EQ(ReadResolution(link(), &value, nullptr, "123456", &retCode).ok(), 0);
   EXPECT_EQ(value, 0);
-  EXPECT_EQ(ReadBattery(link(), nullptr, "123456", &retCode), 0);
-  EXPECT_EQ(ReadBattery(link(), &value, "123456", nullptr), 0);
+  EXPECT_EQ(ReadBattery(link(), nullptr, "123456", &retCode).ok(), 0);
+  EXPECT_EQ(ReadBattery(link(), &value, "123456", nullptr).ok(), 0);
   // Nothing of this went out: only the login request did.
   EXPECT_EQ(Requests().size(), 1u);
 }
@@ -120,16 +120,16 @@ TEST_F(OperationsTest, RequestsOnTheWire) {
   Login();
   uint16_t retCode = 0;
   char idCode[64];
-  ASSERT_EQ(GetIdCode(link(), idCode, &retCode), 1);
+  ASSERT_EQ(GetIdCode(link(), idCode, &retCode).ok(), 1);
   EXPECT_THAT(LastRequest(), FullyMatches(R"(\{"method":"GetIDCode","request":true,"seq":[0-9]+\}\n)"));
 
   ZFYInfo info{};
-  ASSERT_EQ(GetRecord(link(), features(), &info, "123456", &retCode), 1);
+  ASSERT_EQ(GetRecord(link(), features(), &info, "123456", &retCode).ok(), 1);
   EXPECT_THAT(LastRequest(), FullyMatches(
                                  R"(\{"data":\{"password":"123456"\},"method":"GetZFYInfo","request":true,"seq":[0-9]+\}\n)"));
 
   ZFYInfo empty{};
-  ASSERT_EQ(WriteRecord(link(), features(), &empty, "123456", &retCode), 1);
+  ASSERT_EQ(WriteRecord(link(), features(), &empty, "123456", &retCode).ok(), 1);
   EXPECT_THAT(LastRequest(),
               ::testing::StartsWith(R"({"data":{"password":"123456","serial":"","unit_name":"","unit_no":"",)"
                                     R"("user_name":"","user_no":""},"method":"WriteZFYInfo","request":true,"seq":)"));
@@ -140,7 +140,7 @@ TEST_F(OperationsTest, RequestsOnTheWire) {
   std::memset(&full, 0, sizeof full);
   std::memcpy(full.serial, "ABCDEFGH", 8);
   std::memcpy(full.user_no, "1234567", 7);
-  ASSERT_EQ(WriteRecord(link(), features(), &full, "123456", &retCode), 1);
+  ASSERT_EQ(WriteRecord(link(), features(), &full, "123456", &retCode).ok(), 1);
   EXPECT_THAT(LastRequest(), ::testing::HasSubstr(R"("serial":"ABCDEFGH")"));
   EXPECT_THAT(LastRequest(), ::testing::HasSubstr(R"("user_no":"1234567")"));
 
@@ -150,9 +150,9 @@ TEST_F(OperationsTest, RequestsOnTheWire) {
   };
   int32_t a, b;
   const Simple simple[] = {
-      {"SetMSDC", [&] { return SwitchToMassStorage(link(), "123456", &retCode); }},
-      {"ReadDeviceResolution", [&] { return ReadResolution(link(), &a, &b, "123456", &retCode); }},
-      {"ReadDeviceBatteryDumpEnergy", [&] { return ReadBattery(link(), &a, "123456", &retCode); }},
+      {"SetMSDC", [&] { return SwitchToMassStorage(link(), "123456", &retCode).ok(); }},
+      {"ReadDeviceResolution", [&] { return ReadResolution(link(), &a, &b, "123456", &retCode).ok(); }},
+      {"ReadDeviceBatteryDumpEnergy", [&] { return ReadBattery(link(), &a, "123456", &retCode).ok(); }},
   };
   for (const Simple& s : simple) {
     SCOPED_TRACE(s.method);
@@ -186,7 +186,7 @@ TEST_F(OperationsTest, IdCodeFromTheReply) {
     std::memset(idCode, 'Q', sizeof idCode);
     std::strcpy(idCode, "untouched");
     uint16_t retCode = 0;
-    EXPECT_EQ(GetIdCode(link(), idCode, &retCode), c.result);
+    EXPECT_EQ(GetIdCode(link(), idCode, &retCode).ok(), c.result);
     EXPECT_EQ(retCode, c.result ? 1 : 2);
     EXPECT_EQ(std::string(idCode), c.idCode);
   }
@@ -222,7 +222,7 @@ TEST_F(OperationsTest, RecordFieldsFromTheReply) {
     LoginAnswering("GetZFYInfo", c.reply);
     ZFYInfo info = MarkedRecord();
     uint16_t retCode = 0;
-    EXPECT_EQ(GetRecord(link(), features(), &info, "123456", &retCode), c.result);
+    EXPECT_EQ(GetRecord(link(), features(), &info, "123456", &retCode).ok(), c.result);
     EXPECT_EQ(retCode, c.result ? 1 : 2);
     auto expect = [](const char* field, size_t width, const char* expected) {
       if (std::strcmp(expected, "#") == 0) {
@@ -263,11 +263,11 @@ TEST_F(OperationsTest, NumbersFromTheReply) {
            reply});
     int32_t width = -7, height = -7, battery = -7;
     uint16_t retCode = 0;
-    EXPECT_EQ(ReadResolution(link(), &width, &height, "123456", &retCode), 1);
+    EXPECT_EQ(ReadResolution(link(), &width, &height, "123456", &retCode).ok(), 1);
     EXPECT_EQ(retCode, 1);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
-    EXPECT_EQ(ReadBattery(link(), &battery, "123456", &retCode), 1);
+    EXPECT_EQ(ReadBattery(link(), &battery, "123456", &retCode).ok(), 1);
     EXPECT_EQ(battery, c.battery);
   }
 }
@@ -279,12 +279,12 @@ TEST_F(OperationsTest, ResultCodesOfAcceptedAndRefusedReplies) {
     uint16_t failure, success;
   };
   const Case cases[] = {
-      {"SyncDevTime", [](DeviceLink& l, const VariantFeatures& f, uint16_t* r) { return SyncClock(l, f, "123456", r); }, 6, 5},
-      {"SetMSDC", [](DeviceLink& l, const VariantFeatures&, uint16_t* r) { return SwitchToMassStorage(l, "123456", r); }, 8, 7},
+      {"SyncDevTime", [](DeviceLink& l, const VariantFeatures& f, uint16_t* r) { return SyncClock(l, f, "123456", r).ok(); }, 6, 5},
+      {"SetMSDC", [](DeviceLink& l, const VariantFeatures&, uint16_t* r) { return SwitchToMassStorage(l, "123456", r).ok(); }, 8, 7},
       {"ReadDeviceBatteryDumpEnergy",
        [](DeviceLink& l, const VariantFeatures&, uint16_t* r) {
          int32_t battery;
-         return ReadBattery(l, &battery, "123456", r);
+         return ReadBattery(l, &battery, "123456", r).ok();
        },
        2, 1},
   };
@@ -324,7 +324,7 @@ TEST_F(OperationsTest, HostileRepliesFailCleanly) {
     LoginAnswering("GetZFYInfo", c.reply);
     ZFYInfo info = MarkedRecord();
     uint16_t retCode = 0;
-    EXPECT_EQ(GetRecord(link(), features(), &info, "123456", &retCode), c.result);
+    EXPECT_EQ(GetRecord(link(), features(), &info, "123456", &retCode).ok(), c.result);
     EXPECT_EQ(retCode, c.result ? 1 : 2);
   }
 }
@@ -345,7 +345,7 @@ TEST_F(OperationsTest, ClockIsSetInChinaTimeAndTheZoneOnlyByTheTimeZoneBuild) {
       Login({}, variant);
       uint16_t retCode = 0;
       auto before = ClockText(platform::UtcSeconds());
-      ASSERT_EQ(SyncClock(link(), features(), "123456", &retCode), 1);
+      ASSERT_EQ(SyncClock(link(), features(), "123456", &retCode).ok(), 1);
       auto after = ClockText(platform::UtcSeconds());
       EXPECT_EQ(retCode, 5);
       std::smatch match;

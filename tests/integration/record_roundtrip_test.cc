@@ -41,11 +41,11 @@ class RoundTripTest : public LinkTest {
     auto lib = MakeLibrary(variant);
     uint16_t retCode = 0;
     EXPECT_EQ(lib->InitDevice("123456", &retCode), 1);
-    EXPECT_EQ(WriteRecord(lib->link(), lib->features(), &record, "123456", &retCode), 1);
+    EXPECT_EQ(WriteRecord(lib->link(), lib->features(), &record, "123456", &retCode).ok(), 1);
     EXPECT_EQ(retCode, 1);
     ZFYInfo back;
     std::memset(&back, 0, sizeof back);
-    EXPECT_EQ(GetRecord(lib->link(), lib->features(), &back, "123456", &retCode), 1);
+    EXPECT_EQ(GetRecord(lib->link(), lib->features(), &back, "123456", &retCode).ok(), 1);
     EXPECT_EQ(retCode, 1);
     return back;
   }
@@ -134,7 +134,7 @@ TEST_F(RoundTripTest, LongNamesAreCutAtAWholeCharacter) {
     ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
     ZFYInfo info;
     std::memset(&info, 0, sizeof info);
-    ASSERT_EQ(GetRecord(lib->link(), lib->features(), &info, "123456", &retCode), 1);
+    ASSERT_EQ(GetRecord(lib->link(), lib->features(), &info, "123456", &retCode).ok(), 1);
     EXPECT_EQ(std::strlen(info.user_name), c.bytes);
   }
 }

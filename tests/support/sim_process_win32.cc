@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "text/command_line.h"
+#include "base/command_line.h"
 #include "sim_process.h"
 
 namespace velkor::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text/command_line.h"
+#include "base/command_line.h"
 
 namespace velkor {
 namespace {

@@ -1,5 +1,5 @@
 // The recorder's clock text (always UTC+8) and the computer's zone in hours.
-#include "core/clock_text.h"
+#include "base/clock_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Splitting and quoting argument lines by the Windows command-line rules.
-#include "text/command_line.h"
+#include "base/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "core/console_runner.h"
 #include "link_fake_fixture.h"
 #include "platform/platform.h"
-#include "text/command_line.h"
+#include "base/command_line.h"
 
 namespace velkor::testing {
 namespace {

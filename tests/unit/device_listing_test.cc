@@ -1,6 +1,6 @@
 // Reading serials from console output of "adb devices", as a POSIX shell
 // and as cmd.exe show it.
-#include "core/device_listing.h"
+#include "base/device_listing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

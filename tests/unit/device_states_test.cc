@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/device_listing.h"
+#include "base/device_listing.h"
 
 namespace velkor {
 namespace {

@@ -43,7 +43,7 @@ class LinkFaultTest : public FakeLinkTest {
   Outcome IdCode() {
     char idCode[64] = {};
     uint16_t retCode = 0;
-    unsigned char result = GetIdCode(lib_->link(), idCode, &retCode);
+    unsigned char result = GetIdCode(lib_->link(), idCode, &retCode).ok();
     return {result, retCode, idCode};
   }
 

@@ -1,5 +1,5 @@
 // The fixed-width text fields of the personnel record.
-#include "core/record_fields.h"
+#include "base/record_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Strict UTF-8 decoding and encoding.
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 

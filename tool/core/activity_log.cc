@@ -1,4 +1,4 @@
-#include "core/activity_log.h"
+#include "tool/core/activity_log.h"
 
 #include <ctime>
 #include <filesystem>

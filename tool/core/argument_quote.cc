@@ -1,4 +1,4 @@
-#include "core/argument_quote.h"
+#include "tool/core/argument_quote.h"
 
 namespace dorvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/code_page.h"
+#include "tool/core/code_page.h"
 
 namespace dorvane {
 

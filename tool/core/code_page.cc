@@ -1,4 +1,4 @@
-#include "core/code_page.h"
+#include "tool/core/code_page.h"
 
 namespace dorvane {
 namespace {

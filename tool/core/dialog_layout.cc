@@ -1,6 +1,6 @@
-#include "core/dialog_layout.h"
+#include "tool/core/dialog_layout.h"
 
-#include "core/control_ids.h"
+#include "tool/core/control_ids.h"
 
 namespace dorvane {
 

@@ -1,4 +1,4 @@
-#include "core/dorvane_dlg.h"
+#include "tool/core/dorvane_dlg.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/clock_text.h"
-#include "core/control_ids.h"
-#include "core/edit_limit.h"
-#include "core/json_quote.h"
-#include "core/json_text.h"
-#include "core/message_format.h"
-#include "core/tool_requests.h"
+#include "base/clock_text.h"
+#include "tool/core/control_ids.h"
+#include "tool/core/edit_limit.h"
+#include "tool/core/json_quote.h"
+#include "tool/core/json_text.h"
+#include "tool/core/message_format.h"
+#include "tool/core/tool_requests.h"
 
 namespace dorvane {
 namespace {

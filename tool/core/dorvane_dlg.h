@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
-#include "core/message_format.h"
-#include "core/library_api.h"
-#include "core/activity_log.h"
-#include "core/paths.h"
-#include "core/recorders.h"
-#include "core/texts.h"
+#include "tool/core/host.h"
+#include "tool/core/message_format.h"
+#include "tool/core/library_api.h"
+#include "base/record_fields.h"
+#include "tool/core/activity_log.h"
+#include "tool/core/paths.h"
+#include "tool/core/recorders.h"
+#include "tool/core/texts.h"
 
 namespace dorvane {
 
@@ -35,11 +36,11 @@ enum class CommandState {
 };
 
 // The longest texts of the record boxes: each record field less its zero.
-constexpr std::size_t kDeviceIdLimit = 7;
-constexpr std::size_t kUserNameLimit = 32;
-constexpr std::size_t kUserNoLimit = 6;
-constexpr std::size_t kUnitNameLimit = 32;
-constexpr std::size_t kUnitNoLimit = 12;
+constexpr std::size_t kDeviceIdLimit = velkor::kSerialLimit;
+using velkor::kUnitNameLimit;
+using velkor::kUnitNoLimit;
+using velkor::kUserNameLimit;
+using velkor::kUserNoLimit;
 
 class CDorvaneDlg {
  public:

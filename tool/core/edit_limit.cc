@@ -1,4 +1,4 @@
-#include "core/edit_limit.h"
+#include "tool/core/edit_limit.h"
 
 namespace dorvane {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/code_page.h"
+#include "tool/core/code_page.h"
 
 namespace dorvane {
 

@@ -1,4 +1,4 @@
-#include "core/json_quote.h"
+#include "tool/core/json_quote.h"
 
 namespace dorvane {
 

@@ -1,4 +1,4 @@
-#include "core/json_text.h"
+#include "tool/core/json_text.h"
 
 #include <cstring>
 

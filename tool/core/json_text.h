@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "text/json_parse.h"
+#include "base/json_parse.h"
 
 namespace dorvane {
 

@@ -1,4 +1,4 @@
-#include "core/message_format.h"
+#include "tool/core/message_format.h"
 
 #include <cstdio>
 #include <cstring>

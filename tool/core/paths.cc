@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "tool/core/paths.h"
 
 namespace dorvane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/code_page.h"
+#include "tool/core/code_page.h"
 
 namespace dorvane {
 

@@ -1,7 +1,9 @@
-#include "core/recorders.h"
+#include "tool/core/recorders.h"
 
-#include "core/device_listing.h"
-#include "core/texts.h"
+#include "base/adb_place.h"
+
+#include "base/device_listing.h"
+#include "tool/core/texts.h"
 
 namespace dorvane {
 namespace {
@@ -38,8 +40,7 @@ std::optional<LoginCause> CauseOfState(const Recorder& recorder) {
 }  // namespace
 
 std::string BridgeToolPath(const std::string& programDir, char separator) {
-  const bool windows = separator == '\\';
-  return programDir + separator + "adb" + separator + (windows ? "adb.exe" : "adb");
+  return velkor::AdbPathBesideProgram(programDir, separator);
 }
 
 bool operator==(const Recorder& a, const Recorder& b) {

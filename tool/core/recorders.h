@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
+#include "tool/core/host.h"
 
 namespace dorvane {
 

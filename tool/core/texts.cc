@@ -1,6 +1,6 @@
-#include "core/texts.h"
+#include "tool/core/texts.h"
 
-#include "core/control_ids.h"
+#include "tool/core/control_ids.h"
 
 namespace dorvane {
 

@@ -1,10 +1,10 @@
-#include "core/tool_requests.h"
+#include "tool/core/tool_requests.h"
 
 #include <cstring>
 #include <optional>
 
-#include "core/json_quote.h"
-#include "core/json_text.h"
+#include "tool/core/json_quote.h"
+#include "tool/core/json_text.h"
 
 namespace dorvane {
 namespace {

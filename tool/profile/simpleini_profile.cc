@@ -1,4 +1,4 @@
-#include "profile/simpleini_profile.h"
+#include "tool/profile/simpleini_profile.h"
 
 // Bytes in, bytes out: the texts stay in the ANSI code page. Debian's
 // SimpleIni.h compiles its template bodies only with SI_IMPLEMENTATION (its

@@ -1,4 +1,4 @@
-#include "profile/user_profile.h"
+#include "tool/profile/user_profile.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "profile/simpleini_profile.h"
+#include "tool/profile/simpleini_profile.h"
 
 namespace dorvane::profile {
 namespace {

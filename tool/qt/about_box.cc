@@ -1,12 +1,12 @@
-#include "qt/about_box.h"
+#include "tool/qt/about_box.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/texts.h"
-#include "qt/ansi_text.h"
-#include "qt/dialog_units.h"
-#include "qt/program_icon.h"
+#include "tool/core/texts.h"
+#include "tool/qt/ansi_text.h"
+#include "tool/qt/dialog_units.h"
+#include "tool/qt/program_icon.h"
 
 namespace dorvane::qt {
 

@@ -1,4 +1,4 @@
-#include "qt/ansi_text.h"
+#include "tool/qt/ansi_text.h"
 
 namespace dorvane::qt {
 

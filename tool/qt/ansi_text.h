@@ -7,7 +7,7 @@
 #include <QString>
 #include <string>
 
-#include "core/code_page.h"
+#include "tool/core/code_page.h"
 
 namespace dorvane::qt {
 

@@ -1,4 +1,4 @@
-#include "qt/automation.h"
+#include "tool/qt/automation.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "core/control_ids.h"
-#include "core/dialog_layout.h"
-#include "qt/ansi_text.h"
-#include "qt/qt_dialog_host.h"
+#include "tool/core/control_ids.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/qt/ansi_text.h"
+#include "tool/qt/qt_dialog_host.h"
 
 namespace dorvane::qt {
 

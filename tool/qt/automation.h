@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "qt/modal_watcher.h"
+#include "tool/qt/modal_watcher.h"
 
 namespace dorvane::qt {
 

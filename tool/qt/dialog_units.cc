@@ -1,11 +1,11 @@
-#include "qt/dialog_units.h"
+#include "tool/qt/dialog_units.h"
 
 #include <QFontMetrics>
 #include <QStringList>
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/dialog_layout.h"
+#include "tool/core/dialog_layout.h"
 
 namespace dorvane::qt {
 

@@ -1,6 +1,6 @@
-#include "qt/file_filters.h"
+#include "tool/qt/file_filters.h"
 
-#include "qt/ansi_text.h"
+#include "tool/qt/ansi_text.h"
 
 namespace dorvane::qt {
 

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/host.h"
+#include "tool/core/host.h"
 
 namespace dorvane::qt {
 

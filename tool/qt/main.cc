@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "core/library_api.h"
-#include "qt/automation.h"
-#include "qt/dialog_units.h"
-#include "qt/program_icon.h"
-#include "qt/qt_dialog_host.h"
-#include "qt/wait_cursor.h"
+#include "tool/core/library_api.h"
+#include "tool/qt/automation.h"
+#include "tool/qt/dialog_units.h"
+#include "tool/qt/program_icon.h"
+#include "tool/qt/qt_dialog_host.h"
+#include "tool/qt/wait_cursor.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qt/modal_watcher.h"
+#include "tool/qt/modal_watcher.h"
 
 #include <QApplication>
 #include <QAbstractButton>

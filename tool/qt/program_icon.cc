@@ -1,4 +1,4 @@
-#include "qt/program_icon.h"
+#include "tool/qt/program_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>

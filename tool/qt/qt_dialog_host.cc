@@ -1,4 +1,4 @@
-#include "qt/qt_dialog_host.h"
+#include "tool/qt/qt_dialog_host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,12 +25,12 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-#include "core/control_ids.h"
-#include "profile/user_profile.h"
-#include "qt/about_box.h"
-#include "qt/file_filters.h"
-#include "qt/program_icon.h"
-#include "qt/wait_cursor.h"
+#include "tool/core/control_ids.h"
+#include "tool/profile/user_profile.h"
+#include "tool/qt/about_box.h"
+#include "tool/qt/file_filters.h"
+#include "tool/qt/program_icon.h"
+#include "tool/qt/wait_cursor.h"
 
 namespace dorvane::qt {
 

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/dialog_layout.h"
-#include "core/dorvane_dlg.h"
-#include "core/host.h"
-#include "core/library_api.h"
-#include "qt/ansi_text.h"
-#include "qt/dialog_units.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/dorvane_dlg.h"
+#include "tool/core/host.h"
+#include "tool/core/library_api.h"
+#include "tool/qt/ansi_text.h"
+#include "tool/qt/dialog_units.h"
 
 class QMenu;
 class QContextMenuEvent;

@@ -1,4 +1,4 @@
-#include "qt/wait_cursor.h"
+#include "tool/qt/wait_cursor.h"
 
 #include <QApplication>
 #include <QCursor>

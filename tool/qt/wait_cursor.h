@@ -5,7 +5,7 @@
 #ifndef DORVANE_QT_WAIT_CURSOR_H_
 #define DORVANE_QT_WAIT_CURSOR_H_
 
-#include "core/library_api.h"
+#include "tool/core/library_api.h"
 
 namespace dorvane::qt {
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/dialog_layout.h"
-#include "core/json_text.h"
-#include "core/message_format.h"
-#include "core/texts.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/json_text.h"
+#include "tool/core/message_format.h"
+#include "tool/core/texts.h"
 #include "dialog_fixture.h"
-#include "profile/simpleini_profile.h"
+#include "tool/profile/simpleini_profile.h"
 
 namespace dorvane::testing {
 namespace {

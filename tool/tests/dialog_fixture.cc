@@ -2,7 +2,7 @@
 
 #include <json/json.h>
 
-#include "core/texts.h"
+#include "tool/core/texts.h"
 
 namespace dorvane::testing {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
-#include "core/dorvane_dlg.h"
+#include "tool/core/control_ids.h"
+#include "tool/core/dorvane_dlg.h"
 #include "fake_host.h"
 #include "fake_library.h"
 #include "test_env.h"

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "core/json_text.h"
-#include "core/tool_requests.h"
-#include "core/texts.h"
+#include "tool/core/json_text.h"
+#include "tool/core/tool_requests.h"
+#include "tool/core/texts.h"
 #include "dialog_fixture.h"
 
 namespace dorvane::testing {

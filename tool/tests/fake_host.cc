@@ -1,8 +1,8 @@
 #include "fake_host.h"
 
-#include "core/control_ids.h"
-#include "core/dialog_layout.h"
-#include "profile/simpleini_profile.h"
+#include "tool/core/control_ids.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/profile/simpleini_profile.h"
 
 namespace dorvane::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dorvane_dlg.h"
-#include "core/host.h"
+#include "tool/core/dorvane_dlg.h"
+#include "tool/core/host.h"
 
 namespace dorvane::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/library_api.h"
+#include "tool/core/library_api.h"
 
 namespace dorvane::testing {
 

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "core/dialog_layout.h"
-#include "core/texts.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/texts.h"
 #include "dialog_fixture.h"
-#include "profile/simpleini_profile.h"
+#include "tool/profile/simpleini_profile.h"
 
 namespace dorvane::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "core/dialog_layout.h"
-#include "core/texts.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/texts.h"
 #include "dialog_fixture.h"
 
 namespace dorvane::testing {

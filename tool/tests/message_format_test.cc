@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/message_format.h"
+#include "tool/core/message_format.h"
 
 namespace dorvane {
 namespace {

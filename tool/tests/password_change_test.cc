@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/json_text.h"
+#include "tool/core/json_text.h"
 #include "dialog_fixture.h"
 
 namespace dorvane::testing {

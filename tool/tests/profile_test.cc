@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialog_fixture.h"
-#include "profile/simpleini_profile.h"
+#include "tool/profile/simpleini_profile.h"
 
 namespace dorvane::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <tuple>
 
-#include "core/activity_log.h"
-#include "core/recorders.h"
-#include "core/texts.h"
+#include "tool/core/activity_log.h"
+#include "tool/core/recorders.h"
+#include "tool/core/texts.h"
 #include "dialog_fixture.h"
 
 namespace dorvane::testing {

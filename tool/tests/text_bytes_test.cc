@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/code_page.h"
-#include "text/command_line.h"  // the library's splitter: how adb gets the line on POSIX
-#include "core/edit_limit.h"
-#include "core/json_quote.h"
-#include "core/json_text.h"
-#include "core/paths.h"
-#include "core/argument_quote.h"
+#include "tool/core/code_page.h"
+#include "base/command_line.h"  // the library's splitter: how adb gets the line on POSIX
+#include "tool/core/edit_limit.h"
+#include "tool/core/json_quote.h"
+#include "tool/core/json_text.h"
+#include "tool/core/paths.h"
+#include "tool/core/argument_quote.h"
 
 namespace dorvane {
 namespace {

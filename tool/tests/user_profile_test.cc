@@ -10,8 +10,8 @@
 #include <string>
 
 #include "dialog_fixture.h"
-#include "profile/simpleini_profile.h"
-#include "profile/user_profile.h"
+#include "tool/profile/simpleini_profile.h"
+#include "tool/profile/user_profile.h"
 
 namespace dorvane::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "win32/app.h"
+#include "tool/win32/app.h"
 
 namespace dorvane::win32 {
 

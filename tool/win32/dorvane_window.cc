@@ -1,8 +1,8 @@
-#include "win32/dorvane_window.h"
+#include "tool/win32/dorvane_window.h"
 
 #include <algorithm>
 
-#include "core/control_ids.h"
+#include "tool/core/control_ids.h"
 
 namespace dorvane::win32 {
 

@@ -8,11 +8,11 @@
 
 #include <windows.h>
 
-#include "core/dialog_layout.h"
-#include "core/dorvane_dlg.h"
-#include "core/library_api.h"
-#include "win32/wait_cursor.h"
-#include "win32/win32_dialog_host.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/dorvane_dlg.h"
+#include "tool/core/library_api.h"
+#include "tool/win32/wait_cursor.h"
+#include "tool/win32/win32_dialog_host.h"
 
 namespace dorvane::win32 {
 

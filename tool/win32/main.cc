@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
-#include "core/library_api.h"
-#include "core/paths.h"
-#include "win32/app.h"
-#include "win32/dorvane_window.h"
-#include "win32/win32_dialog_host.h"
+#include "tool/core/control_ids.h"
+#include "tool/core/library_api.h"
+#include "tool/core/paths.h"
+#include "tool/win32/app.h"
+#include "tool/win32/dorvane_window.h"
+#include "tool/win32/win32_dialog_host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "win32/wait_cursor.h"
+#include "tool/win32/wait_cursor.h"
 
 namespace dorvane::win32 {
 namespace {

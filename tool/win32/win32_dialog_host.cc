@@ -1,4 +1,4 @@
-#include "win32/win32_dialog_host.h"
+#include "tool/win32/win32_dialog_host.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/argument_quote.h"
-#include "core/control_ids.h"
-#include "core/dialog_layout.h"
+#include "tool/core/argument_quote.h"
+#include "tool/core/control_ids.h"
+#include "tool/core/dialog_layout.h"
 
 namespace dorvane::win32 {
 namespace {

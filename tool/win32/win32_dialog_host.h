@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
-#include "win32/wait_cursor.h"
+#include "tool/core/host.h"
+#include "tool/win32/wait_cursor.h"
 
 namespace dorvane::win32 {
 

@@ -1,5 +1,7 @@
 #include "core/adb_server_client.h"
 
+#include "base/adb_place.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -33,13 +35,8 @@ AdbServerAnswer Okay(std::string text = {}) { return {AdbServerAnswer::Kind::kOk
 
 std::uint16_t AdbServerPort(platform::Env& env) {
   std::optional<std::string> value = env.GetVariable("ANDROID_ADB_SERVER_PORT");
-  if (!value || value->empty() || value->size() > 5) return kDefaultServerPort;
-  unsigned port = 0;
-  for (char c : *value) {
-    if (c < '0' || c > '9') return kDefaultServerPort;
-    port = port * 10 + static_cast<unsigned>(c - '0');
-  }
-  return port >= 1 && port <= 65535 ? static_cast<std::uint16_t>(port) : kDefaultServerPort;
+  std::optional<std::uint16_t> port = value ? ParsePort(*value) : std::nullopt;
+  return port ? *port : kDefaultServerPort;
 }
 
 std::optional<std::string> EncodeAdbRequest(const std::string& text) {

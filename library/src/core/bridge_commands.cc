@@ -1,6 +1,6 @@
 #include "core/bridge_commands.h"
 
-#include "text/command_line.h"
+#include "base/command_line.h"
 
 namespace velkor {
 namespace {

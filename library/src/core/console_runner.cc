@@ -4,19 +4,6 @@
 
 namespace velkor {
 
-std::string TakeLine(std::string& text) {
-  size_t end = text.find('\n');
-  std::string line;
-  if (end == std::string::npos) {
-    line.swap(text);
-  } else {
-    line = text.substr(0, end);
-    text.erase(0, end + 1);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 ConsoleRunner::ConsoleRunner(platform::Env& env, std::chrono::steady_clock::time_point deadline)
     : env_(env), deadline_(deadline), console_(env.NewConsole()), ready_(env.NewEvent()) {}
 

@@ -12,13 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "base/device_listing.h"
 #include "platform/env.h"
 
 namespace velkor {
-
-// Takes the first line off text: the text before the first LF without a CR
-// before it, or all of text when it holds no LF.
-std::string TakeLine(std::string& text);
 
 // The most output one run keeps. Far above what 32 devices print; a console
 // that prints more is ended there, so its output cannot fill the memory.

@@ -110,10 +110,6 @@ class DeviceLink {
   int ReceiveReply(char* destination);
   int ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline);
 
-  // Why the last exchange on this link failed, in words ("" after one that
-  // was accepted); for callers that name a failure's cause.
-  void NoteExchange(std::string failure) { lastFailure_ = std::move(failure); }
-  const std::string& lastFailure() const { return lastFailure_; }
 
  private:
   platform::Program BridgeTool(const std::string& argumentLine) const;
@@ -133,7 +129,6 @@ class DeviceLink {
   std::string programDirectory_;
   std::string toolDirectory_;
   std::string selectedSerial_;
-  std::string lastFailure_;
 
   // Guards the socket slot against the keep-alive thread: a heartbeat is
   // never sent on a socket a caller has closed. Only callers change the

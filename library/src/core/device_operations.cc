@@ -1,6 +1,6 @@
 #include "core/device_operations.h"
 
-#include "core/clock_text.h"
+#include "base/clock_text.h"
 #include "core/exchange.h"
 #include "core/reply_values.h"
 #include "core/result_codes.h"
@@ -22,7 +22,7 @@ void ReadNumber(const Json::Value& reply, const char* name, int32_t* out) {
 
 }  // namespace
 
-unsigned char SyncClock(DeviceLink& link, const VariantFeatures& features, const char* password, uint16_t* retCode) {
+Status SyncClock(DeviceLink& link, const VariantFeatures& features, const char* password, uint16_t* retCode) {
   if (password == nullptr || retCode == nullptr) return Refuse(retCode, kClockCodes);
   Json::Value data = PasswordData(password);
   data["time"] = ClockText(link.env().UtcSeconds());
@@ -30,12 +30,12 @@ unsigned char SyncClock(DeviceLink& link, const VariantFeatures& features, const
   return RunOperation(link, retCode, kClockCodes, "SyncDevTime", data, [](const Json::Value&) {});
 }
 
-unsigned char SwitchToMassStorage(DeviceLink& link, const char* password, uint16_t* retCode) {
+Status SwitchToMassStorage(DeviceLink& link, const char* password, uint16_t* retCode) {
   if (password == nullptr || retCode == nullptr) return Refuse(retCode, kStorageModeCodes);
   return RunOperation(link, retCode, kStorageModeCodes, "SetMSDC", PasswordData(password), [](const Json::Value&) {});
 }
 
-unsigned char ReadResolution(DeviceLink& link, int32_t* width, int32_t* height, const char* password,
+Status ReadResolution(DeviceLink& link, int32_t* width, int32_t* height, const char* password,
                              uint16_t* retCode) {
   if (width != nullptr) *width = 0;
   if (height != nullptr) *height = 0;
@@ -47,7 +47,7 @@ unsigned char ReadResolution(DeviceLink& link, int32_t* width, int32_t* height, 
                       });
 }
 
-unsigned char ReadBattery(DeviceLink& link, int32_t* battery, const char* password, uint16_t* retCode) {
+Status ReadBattery(DeviceLink& link, int32_t* battery, const char* password, uint16_t* retCode) {
   if (battery != nullptr) *battery = 0;
   if (battery == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
   return RunOperation(link, retCode, kCommonCodes, "ReadDeviceBatteryDumpEnergy", PasswordData(password),

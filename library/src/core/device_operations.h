@@ -4,17 +4,19 @@
 
 #include <cstdint>
 
+#include "base/status.h"
 #include "core/device_link.h"
 #include "core/variant.h"
 
 namespace velkor {
 
-// A null argument fails the call (with retCode set where one was given).
-unsigned char SyncClock(DeviceLink& link, const VariantFeatures& features, const char* password, uint16_t* retCode);
-unsigned char SwitchToMassStorage(DeviceLink& link, const char* password, uint16_t* retCode);
-unsigned char ReadResolution(DeviceLink& link, int32_t* width, int32_t* height, const char* password,
-                             uint16_t* retCode);
-unsigned char ReadBattery(DeviceLink& link, int32_t* battery, const char* password, uint16_t* retCode);
+// A null argument fails the call as kInvalidArgument, with retCode set
+// where one was given. The C interface returns status.ok() as its 1 or 0.
+Status SyncClock(DeviceLink& link, const VariantFeatures& features, const char* password, uint16_t* retCode);
+Status SwitchToMassStorage(DeviceLink& link, const char* password, uint16_t* retCode);
+Status ReadResolution(DeviceLink& link, int32_t* width, int32_t* height, const char* password,
+              uint16_t* retCode);
+Status ReadBattery(DeviceLink& link, int32_t* battery, const char* password, uint16_t* retCode);
 
 }  // namespace velkor
 

@@ -9,7 +9,7 @@
 #include "core/exchange.h"
 #include "core/result_codes.h"
 #include "platform/platform.h"
-#include "text/command_line.h"
+#include "base/command_line.h"
 
 namespace velkor {
 
@@ -48,7 +48,7 @@ void Library::UnloadAtProcessEnd() {
 
 unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
   if (retCode == nullptr) return 0;
-  if (password == nullptr) return Refuse(retCode, kCommonCodes);
+  if (password == nullptr) return Refuse(retCode, kCommonCodes).ok();
   *retCode = kCommonCodes.failure;
 
   std::string loginPassword = password;
@@ -66,21 +66,19 @@ unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
 
   Json::Value data(Json::objectValue);
   data["IDCode"] = loginPassword;
-  ExchangeResult result = Exchange(link(), "Init_Device", data);
-  switch (result.status) {
-    case ExchangeStatus::kAccepted:
-      *retCode = kCommonCodes.success;
-      return 1;
-    case ExchangeStatus::kNoReply:
-    case ExchangeStatus::kRejected:
-      if (features_.disconnectAfterFailedLogin) link().DisconnectDevice();
-      return 0;
-    case ExchangeStatus::kNotSent:
-    case ExchangeStatus::kBadText:
-    case ExchangeStatus::kNotJson:
-    default:
-      return 0;  // the connection stays as it is
+  Result<Json::Value> reply = Exchange(link(), "Init_Device", data);
+  if (reply.ok()) {
+    *retCode = kCommonCodes.success;
+    return 1;
   }
+  // A login that went out and was refused or went unanswered ends the
+  // connection in the builds that do so; one that never went out, or whose
+  // reply was not JSON, leaves it as it is.
+  Cause cause = reply.status().cause();
+  if (features_.disconnectAfterFailedLogin && (cause == Cause::kNoReply || cause == Cause::kRefusedByRecorder)) {
+    link().DisconnectDevice();
+  }
+  return 0;
 }
 
 unsigned char Library::ReleaseDevice() {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/device_link.h"
-#include "core/device_listing.h"
+#include "base/device_listing.h"
 #include "core/recorder_session.h"
 #include "core/variant.h"
 #include "platform/env.h"

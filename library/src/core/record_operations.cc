@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/exchange.h"
-#include "core/record_fields.h"
+#include "base/record_fields.h"
 #include "core/reply_values.h"
 #include "core/result_codes.h"
 
@@ -35,7 +35,7 @@ constexpr FieldSpec kFields[] = {
 
 }  // namespace
 
-unsigned char GetIdCode(DeviceLink& link, char* idCode, uint16_t* retCode) {
+Status GetIdCode(DeviceLink& link, char* idCode, uint16_t* retCode) {
   if (idCode == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
   return RunOperation(link, retCode, kCommonCodes, "GetIDCode", std::nullopt, [&](const Json::Value& reply) {
     std::string code;
@@ -46,7 +46,7 @@ unsigned char GetIdCode(DeviceLink& link, char* idCode, uint16_t* retCode) {
   });
 }
 
-unsigned char GetRecord(DeviceLink& link, const VariantFeatures& features, ZFYInfo* info, const char* password,
+Status GetRecord(DeviceLink& link, const VariantFeatures& features, ZFYInfo* info, const char* password,
                         uint16_t* retCode) {
   if (info == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
   Json::Value data(Json::objectValue);
@@ -66,7 +66,7 @@ unsigned char GetRecord(DeviceLink& link, const VariantFeatures& features, ZFYIn
   });
 }
 
-unsigned char WriteRecord(DeviceLink& link, const VariantFeatures& features, const ZFYInfo* info,
+Status WriteRecord(DeviceLink& link, const VariantFeatures& features, const ZFYInfo* info,
                           const char* password, uint16_t* retCode) {
   if (info == nullptr || password == nullptr || retCode == nullptr) return Refuse(retCode, kCommonCodes);
   Json::Value data(Json::objectValue);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/status.h"
 #include "core/device_link.h"
 #include "core/variant.h"
 #include "velkor.h"
@@ -12,12 +13,13 @@ namespace velkor {
 
 constexpr size_t kIdCodeLongest = 63;
 
-// A null argument fails the call (with retCode set where one was given).
-unsigned char GetIdCode(DeviceLink& link, char* idCode, uint16_t* retCode);
-unsigned char GetRecord(DeviceLink& link, const VariantFeatures& features, ZFYInfo* info, const char* password,
-                        uint16_t* retCode);
-unsigned char WriteRecord(DeviceLink& link, const VariantFeatures& features, const ZFYInfo* info,
-                          const char* password, uint16_t* retCode);
+// A null argument fails the call as kInvalidArgument, with retCode set
+// where one was given. The C interface returns status.ok() as its 1 or 0.
+Status GetIdCode(DeviceLink& link, char* idCode, uint16_t* retCode);
+Status GetRecord(DeviceLink& link, const VariantFeatures& features, ZFYInfo* info, const char* password,
+              uint16_t* retCode);
+Status WriteRecord(DeviceLink& link, const VariantFeatures& features, const ZFYInfo* info,
+              const char* password, uint16_t* retCode);
 
 }  // namespace velkor
 

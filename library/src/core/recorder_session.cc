@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/adb_words.h"
 #include "core/adb_server_client.h"
 #include "core/device_operations.h"
 #include "core/exchange.h"
 #include "core/fleet_forward.h"
-#include "core/record_fields.h"
 #include "core/record_operations.h"
 #include "core/reply_framing.h"
 
@@ -19,7 +19,7 @@ VariantFeatures FleetFeatures() {
   return features;
 }
 
-RecorderSession::RecorderSession(platform::Env& env, BridgeToolPlace tool, std::string serial,
+RecorderSession::RecorderSession(platform::Env& env, AdbPlace tool, std::string serial,
                                  const VariantFeatures& features)
     : env_(env),
       ownPort_(true),
@@ -43,35 +43,73 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-bool Succeeded(const platform::LaunchOutcome& outcome) {
-  return outcome.kind == platform::LaunchOutcome::Kind::kExited && outcome.exitCode == 0;
+// What a run of adb came to: its output, or why there is none. adb writes
+// its reasons on standard error, which is not kept; its status is.
+Result<std::string> StepOutcome(const platform::LaunchOutcome& outcome, const std::string& output) {
+  if (!outcome.started()) return Status::Failure(Cause::kAdbMissing, "adb could not be started");
+  if (outcome.kind != platform::LaunchOutcome::Kind::kExited) {
+    return Status::Failure(Cause::kTimedOut, "adb did not end within " + std::to_string(kBridgeWait.count()) + " s");
+  }
+  if (outcome.exitCode == 0) return output;
+  std::string said = TrimAdbWords(output);
+  return Status::Failure(CauseOfAdbWords(said, Cause::kAdbFailed),
+                         "adb ended with status " + std::to_string(outcome.exitCode) + (said.empty() ? "" : ": " + said));
 }
 
-// What a failed run of adb came to, for the error text. adb writes its
-// reasons on standard error, which is not kept; its status is.
-std::string Why(const platform::LaunchOutcome& outcome, const std::string& output) {
-  if (!outcome.started()) return "adb could not be started";
-  if (outcome.kind != platform::LaunchOutcome::Kind::kExited) {
-    return "adb did not end within " + std::to_string(kBridgeWait.count()) + " s";
+// adb itself refused the step: a recorder it has only just found is
+// offline or not yet listed for a moment, so the step is worth repeating.
+bool AdbRefused(const Status& status) {
+  switch (status.cause()) {
+    case Cause::kAdbFailed:
+    case Cause::kOffline:
+    case Cause::kNoDevice:
+    case Cause::kUnauthorized:
+    case Cause::kSeveralDevices:
+      return true;
+    default:
+      return false;
   }
-  std::string said = FirstLine(output);
-  return "adb ended with status " + std::to_string(outcome.exitCode) + (said.empty() ? "" : ": " + said);
+}
+
+// The record's texts in a ZFYInfo, or the first one longer than its field.
+Result<ZFYInfo> FieldsOf(const Record& record) {
+  ZFYInfo info{};
+  char* fields[] = {info.serial, info.user_no, info.user_name, info.unit_no, info.unit_name};
+  size_t widths[] = {sizeof info.serial, sizeof info.user_no, sizeof info.user_name, sizeof info.unit_no,
+                     sizeof info.unit_name};
+  for (size_t i = 0; i < RecordFields().size(); ++i) {
+    const RecordField& field = RecordFields()[i];
+    const std::string& text = record.*field.member;
+    if (text.size() > field.limit) {
+      return Status::Failure(Cause::kInvalidArgument, std::string(field.name) + " is " + std::to_string(text.size()) +
+                                                          " bytes; the record holds at most " +
+                                                          std::to_string(field.limit));
+    }
+    FillField(fields[i], widths[i], text);
+  }
+  return info;
 }
 
 }  // namespace
 
-RecorderSession::StepResult RecorderSession::RunStep(Step step) {
+Result<std::string> RecorderSession::RunStep(Step step) {
   if (server_) {
     AdbServerClient client(env_, *server_, kBridgeWait);
     AdbServerAnswer answer = step == Step::kEnable    ? client.Shell(serial_, "adbenable")
                              : step == Step::kForward ? client.Forward(serial_)
                                                       : client.RemoveForward(serial_, *port_);
-    if (answer.kind != AdbServerAnswer::Kind::kUnreachable) {
-      bool refused = answer.kind == AdbServerAnswer::Kind::kRefused;
-      return {answer.okay(), refused, answer.okay() ? answer.text : "", answer.text};
+    switch (answer.kind) {
+      case AdbServerAnswer::Kind::kOkay:
+        return answer.text;
+      case AdbServerAnswer::Kind::kRefused:
+        return Status::Failure(CauseOfAdbWords(answer.text, Cause::kAdbFailed), answer.text);
+      case AdbServerAnswer::Kind::kFailed:
+        return Status::Failure(Cause::kConnectionClosed, answer.text);
+      case AdbServerAnswer::Kind::kUnreachable:
+        // Nothing listens there: the program from now on, which starts a server.
+        server_.reset();
+        break;
     }
-    // Nothing listens there: the program from now on, which starts a server.
-    server_.reset();
   }
   std::string line = step == Step::kEnable    ? FleetEnableLine(serial_)
                      : step == Step::kForward ? FleetForwardLine(serial_)
@@ -79,36 +117,42 @@ RecorderSession::StepResult RecorderSession::RunStep(Step step) {
   std::string output;
   platform::LaunchOutcome outcome =
       env_.RunProgramCapturingOutput({tool_.directory, tool_.program, line}, kBridgeWait, &output);
-  return {Succeeded(outcome), outcome.exitedWithFailure(), output, Why(outcome, output)};
+  return StepOutcome(outcome, output);
 }
 
-RecorderSession::StepResult RecorderSession::RunStepUntilReady(Step step) {
+Result<std::string> RecorderSession::RunStepUntilReady(Step step) {
   auto deadline = env_.SteadyNow() + kDeviceReadyWait;
-  StepResult result = RunStep(step);
-  while (!result.ok && result.notReady && env_.SteadyNow() + kDeviceRetryPause < deadline) {
+  Result<std::string> result = RunStep(step);
+  while (!result.ok() && AdbRefused(result.status()) && env_.SteadyNow() + kDeviceRetryPause < deadline) {
     env_.SleepFor(kDeviceRetryPause);
     result = RunStep(step);
   }
   return result;
 }
 
-SessionResult<bool> RecorderSession::Open() {
+Status RecorderSession::Open() {
   Close();
-  StepResult enable = RunStepUntilReady(Step::kEnable);
-  if (!enable.ok) return SessionResult<bool>::Failed("preparing the recorder (shell adbenable) failed: " + enable.why);
+  Result<std::string> enable = RunStepUntilReady(Step::kEnable);
+  if (!enable.ok()) return enable.status().Within("preparing the recorder (shell adbenable) failed");
   if (watcher_ != nullptr && !watcher_->WillForward(serial_)) {
-    return SessionResult<bool>::Failed("forwarding a local port refused: the run is ending");
+    return Status::Failure(Cause::kCancelled, "forwarding a local port refused: the run is ending");
   }
-  StepResult forward = RunStepUntilReady(Step::kForward);
-  std::optional<std::uint16_t> port = forward.ok ? ParseForwardPort(forward.output) : std::nullopt;
+  Result<std::string> forward = RunStepUntilReady(Step::kForward);
+  std::optional<std::uint16_t> port = forward.ok() ? ParseForwardPort(forward.value()) : std::nullopt;
   port_ = port;
   if (watcher_ != nullptr) watcher_->Forwarded(serial_, port);
-  if (!forward.ok) return SessionResult<bool>::Failed("forwarding a local port failed: " + forward.why);
-  if (!port) return SessionResult<bool>::Failed("adb forward printed no port: \"" + FirstLine(forward.output) + "\"");
-  if (!link_.ConnectToPort(*port_)) {
-    return SessionResult<bool>::Failed("connecting to 127.0.0.1:" + std::to_string(*port_) + " failed");
+  if (!forward.ok()) {
+    Status why = forward.status().Within("forwarding a local port failed");
+    // adb's own reason (unauthorized, offline, gone) says more than "forward failed".
+    return why.cause() == Cause::kAdbFailed ? why.As(Cause::kForwardFailed) : why;
   }
-  return SessionResult<bool>::Done(true);
+  if (!port) {
+    return Status::Failure(Cause::kForwardFailed, "adb forward printed no port: \"" + FirstLine(forward.value()) + "\"");
+  }
+  if (!link_.ConnectToPort(*port_)) {
+    return Status::Failure(Cause::kConnectionRefused, "connecting to 127.0.0.1:" + std::to_string(*port_) + " failed");
+  }
+  return Status::Ok();
 }
 
 void RecorderSession::Close() {
@@ -116,95 +160,90 @@ void RecorderSession::Close() {
   if (!port_) return;
   // Exactly this session's forward; a recorder that has gone takes its
   // forwards with it, so a failure here leaves nothing behind.
-  RunStep(Step::kRemove);
+  (void)RunStep(Step::kRemove);
   if (watcher_ != nullptr) watcher_->Removed(*port_);
   port_.reset();
 }
 
-template <typename T>
-SessionResult<T> RecorderSession::Failed(const char* method) const {
-  return SessionResult<T>::Failed(std::string(method) + ": " + link_.lastFailure());
-}
-
-SessionResult<bool> RecorderSession::Login(const std::string& password) {
+Status RecorderSession::Login(const std::string& password) {
   Json::Value data(Json::objectValue);
   data["IDCode"] = password;
-  if (!velkor::Exchange(link_, "Init_Device", data).accepted()) return Failed<bool>("login (Init_Device)");
+  Result<Json::Value> reply = velkor::Exchange(link_, "Init_Device", data);
+  if (!reply.ok()) {
+    Status why = reply.status().Within("login (Init_Device)");
+    return why.cause() == Cause::kRefusedByRecorder ? why.As(Cause::kWrongPassword) : why;
+  }
   password_ = password;
-  return SessionResult<bool>::Done(true);
+  return Status::Ok();
 }
 
-SessionResult<std::string> RecorderSession::IdCode() {
+Result<std::string> RecorderSession::IdCode() {
   char idCode[kIdCodeLongest + 1] = {};
   uint16_t retCode = 0;
-  if (!GetIdCode(link_, idCode, &retCode)) return Failed<std::string>("GetIDCode");
-  return SessionResult<std::string>::Done(idCode);
+  Status status = GetIdCode(link_, idCode, &retCode);
+  if (!status.ok()) return status;
+  return std::string(idCode);
 }
 
-SessionResult<RecordTexts> RecorderSession::ReadRecord() {
+Result<Record> RecorderSession::ReadRecord() {
   ZFYInfo info{};
   uint16_t retCode = 0;
-  if (!GetRecord(link_, features_, &info, password_.c_str(), &retCode)) return Failed<RecordTexts>("GetZFYInfo");
-  RecordTexts texts;
-  texts.serial = FieldText(info.serial, sizeof info.serial);
-  texts.user_no = FieldText(info.user_no, sizeof info.user_no);
-  texts.user_name = FieldText(info.user_name, sizeof info.user_name);
-  texts.unit_no = FieldText(info.unit_no, sizeof info.unit_no);
-  texts.unit_name = FieldText(info.unit_name, sizeof info.unit_name);
-  return SessionResult<RecordTexts>::Done(std::move(texts));
+  Status status = GetRecord(link_, features_, &info, password_.c_str(), &retCode);
+  if (!status.ok()) return status;
+  Record record;
+  record.serial = FieldText(info.serial, sizeof info.serial);
+  record.user_no = FieldText(info.user_no, sizeof info.user_no);
+  record.user_name = FieldText(info.user_name, sizeof info.user_name);
+  record.unit_no = FieldText(info.unit_no, sizeof info.unit_no);
+  record.unit_name = FieldText(info.unit_name, sizeof info.unit_name);
+  return record;
 }
 
-SessionResult<bool> RecorderSession::WriteRecord(const RecordTexts& record) {
-  ZFYInfo info{};
-  FillField(info.serial, sizeof info.serial, record.serial);
-  FillField(info.user_no, sizeof info.user_no, record.user_no);
-  FillField(info.user_name, sizeof info.user_name, record.user_name);
-  FillField(info.unit_no, sizeof info.unit_no, record.unit_no);
-  FillField(info.unit_name, sizeof info.unit_name, record.unit_name);
+Status RecorderSession::WriteRecord(const Record& record) {
+  Result<ZFYInfo> info = FieldsOf(record);
+  if (!info.ok()) return info.status().Within("WriteZFYInfo");
   uint16_t retCode = 0;
-  if (!velkor::WriteRecord(link_, features_, &info, password_.c_str(), &retCode)) return Failed<bool>("WriteZFYInfo");
-  return SessionResult<bool>::Done(true);
+  return velkor::WriteRecord(link_, features_, &info.value(), password_.c_str(), &retCode);
 }
 
-SessionResult<bool> RecorderSession::SyncClock() {
+Status RecorderSession::SyncClock() {
   uint16_t retCode = 0;
-  if (!velkor::SyncClock(link_, features_, password_.c_str(), &retCode)) return Failed<bool>("SyncDevTime");
-  return SessionResult<bool>::Done(true);
+  return velkor::SyncClock(link_, features_, password_.c_str(), &retCode);
 }
 
-SessionResult<bool> RecorderSession::SwitchToUdisk() {
+Status RecorderSession::SwitchToUdisk() {
   uint16_t retCode = 0;
-  if (!SwitchToMassStorage(link_, password_.c_str(), &retCode)) return Failed<bool>("SetMSDC");
-  return SessionResult<bool>::Done(true);
+  return SwitchToMassStorage(link_, password_.c_str(), &retCode);
 }
 
-SessionResult<std::pair<int, int>> RecorderSession::ReadResolution() {
+Result<std::pair<int, int>> RecorderSession::ReadResolution() {
   int32_t width = 0, height = 0;
   uint16_t retCode = 0;
-  if (!velkor::ReadResolution(link_, &width, &height, password_.c_str(), &retCode)) {
-    return Failed<std::pair<int, int>>("ReadDeviceResolution");
-  }
-  return SessionResult<std::pair<int, int>>::Done({width, height});
+  Status status = velkor::ReadResolution(link_, &width, &height, password_.c_str(), &retCode);
+  if (!status.ok()) return status;
+  return std::pair<int, int>(width, height);
 }
 
-SessionResult<int> RecorderSession::ReadBattery() {
+Result<int> RecorderSession::ReadBattery() {
   int32_t battery = 0;
   uint16_t retCode = 0;
-  if (!velkor::ReadBattery(link_, &battery, password_.c_str(), &retCode)) {
-    return Failed<int>("ReadDeviceBatteryDumpEnergy");
-  }
-  return SessionResult<int>::Done(battery);
+  Status status = velkor::ReadBattery(link_, &battery, password_.c_str(), &retCode);
+  if (!status.ok()) return status;
+  return static_cast<int>(battery);
 }
 
-SessionResult<std::string> RecorderSession::Exchange(const std::string& message) {
+Result<std::string> RecorderSession::Exchange(const std::string& message) {
   if (link_.Send(message.data(), static_cast<int>(message.size())) <= 0) {
-    return SessionResult<std::string>::Failed("not sent: no connection");
+    return Status::Failure(Cause::kConnectionClosed, "not sent: no connection");
   }
   char reply[kReplyReadLimit] = {};
   int count = link_.ReceiveReply(reply);
-  if (count <= 0) return SessionResult<std::string>::Failed("no reply within 5 s, or the connection closed");
+  if (count <= 0) {
+    return Status::Failure(Cause::kNoReply,
+                           "no reply within " + std::to_string(kReplyWait.count()) + " s, or the connection closed");
+  }
   size_t length = count > static_cast<int>(kReplyPrefixLength) ? static_cast<size_t>(count) - kReplyPrefixLength : 0;
-  return SessionResult<std::string>::Done(std::string(reply, length));
+  return std::string(reply, length);
 }
 
 }  // namespace velkor

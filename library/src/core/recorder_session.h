@@ -13,32 +13,14 @@
 #include <string>
 #include <utility>
 
+#include "base/adb_place.h"
+#include "base/record_fields.h"
+#include "base/status.h"
 #include "core/device_link.h"
 #include "core/variant.h"
 
 namespace velkor {
 
-// Where the bridge tool is: its folder (empty: looked up on PATH) and file.
-struct BridgeToolPlace {
-  std::string directory;
-  std::string program;
-};
-
-// A value, or the text that says why there is none.
-template <typename T>
-struct SessionResult {
-  std::optional<T> value;
-  std::string error;
-
-  bool ok() const { return value.has_value(); }
-  static SessionResult Done(T v) { return {std::move(v), {}}; }
-  static SessionResult Failed(std::string why) { return {std::nullopt, std::move(why)}; }
-};
-
-// The personnel record's five texts as the recorder holds them.
-struct RecordTexts {
-  std::string serial, user_no, user_name, unit_no, unit_name;
-};
 
 // Told of each forward a session makes and removes, so that a front end cut
 // short by a signal can remove the forwards still held, including one that
@@ -61,7 +43,7 @@ class RecorderSession {
   // has no keep-alive thread.
   // env must outlive the session. Every run of the tool is awaited for at
   // most kBridgeWait, with its standard output captured.
-  RecorderSession(platform::Env& env, BridgeToolPlace tool, std::string serial, const VariantFeatures& features);
+  RecorderSession(platform::Env& env, AdbPlace tool, std::string serial, const VariantFeatures& features);
   // The C interface's session: the fixed local port kLocalPort, the tool in
   // the "adb" folder beside the host program, the serial SelectDevice gives
   // and the build's keep-alive. The exported functions drive its link()
@@ -76,17 +58,20 @@ class RecorderSession {
   // output is the local port), each again while adb fails for at most
   // kDeviceReadyWait (a recorder adb has only just found is offline for a
   // moment), then the connect to that port.
-  SessionResult<bool> Open();
-  SessionResult<bool> Login(const std::string& password);
-  SessionResult<std::string> IdCode();
-  SessionResult<RecordTexts> ReadRecord();
-  SessionResult<bool> WriteRecord(const RecordTexts& record);
-  SessionResult<bool> SyncClock();
-  SessionResult<bool> SwitchToUdisk();
-  SessionResult<std::pair<int, int>> ReadResolution();
-  SessionResult<int> ReadBattery();
+  Status Open();
+  // A refusal is kWrongPassword, with the recorder's errCode.
+  Status Login(const std::string& password);
+  Result<std::string> IdCode();
+  Result<Record> ReadRecord();
+  // A text longer than its field holds is refused (kInvalidArgument) and
+  // nothing is sent.
+  Status WriteRecord(const Record& record);
+  Status SyncClock();
+  Status SwitchToUdisk();
+  Result<std::pair<int, int>> ReadResolution();
+  Result<int> ReadBattery();
   // Sends the bytes as they are and returns one reply, without its prefix.
-  SessionResult<std::string> Exchange(const std::string& message);
+  Result<std::string> Exchange(const std::string& message);
   // Closes the connection and removes exactly this session's forward
   // ("-s SERIAL forward --remove tcp:PORT"). Safe to call again.
   void Close();
@@ -107,21 +92,14 @@ class RecorderSession {
 
  private:
   enum class Step { kEnable, kForward, kRemove };
-  // What one adb step came to, through the server or the program.
-  struct StepResult {
-    bool ok = false;
-    bool notReady = false;  // adb refused it: a recorder just found may be offline
-    std::string output;     // the port, or what the shell printed
-    std::string why;        // for a failure
-  };
-  StepResult RunStep(Step step);
-  StepResult RunStepUntilReady(Step step);
-  template <typename T>
-  SessionResult<T> Failed(const char* method) const;
+  // One adb step, through the server or the program: the port or what the
+  // shell printed.
+  Result<std::string> RunStep(Step step);
+  Result<std::string> RunStepUntilReady(Step step);
 
   platform::Env& env_;
   const bool ownPort_;  // a fleet session: its port chosen by adb
-  BridgeToolPlace tool_;
+  AdbPlace tool_;
   std::string serial_;
   VariantFeatures features_;
   DeviceLink link_;

@@ -2,8 +2,8 @@
 
 #include <json/writer.h>
 
-#include "text/json_parse.h"
-#include "text/utf8.h"
+#include "base/json_parse.h"
+#include "base/utf8.h"
 
 namespace velkor {
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/status.h"
+
 namespace velkor {
 
 struct ResultCodes {
@@ -21,10 +23,10 @@ constexpr ResultCodes kClockCodes{6, 5};
 constexpr ResultCodes kStorageModeCodes{8, 7};
 
 // Refuses a call before anything is sent: stores the failure code where
-// retCode points (when it points anywhere) and gives the call's 0.
-inline unsigned char Refuse(uint16_t* retCode, const ResultCodes& codes) {
+// retCode points (when it points anywhere).
+inline Status Refuse(uint16_t* retCode, const ResultCodes& codes) {
   if (retCode != nullptr) *retCode = codes.failure;
-  return 0;
+  return Status::Failure(Cause::kInvalidArgument, "a required argument is null");
 }
 
 }  // namespace velkor

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "host_fixture.h"
-#include "qt/automation.h"
+#include "tool/qt/automation.h"
 
 namespace dorvane::qt::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <QStyleOptionComboBox>
 
 #include "host_fixture.h"
-#include "qt/wait_cursor.h"
+#include "tool/qt/wait_cursor.h"
 
 namespace dorvane::qt::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <QFontMetrics>
 #include <climits>
 
-#include "core/dialog_layout.h"
-#include "qt/dialog_units.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/qt/dialog_units.h"
 
 namespace dorvane::qt {
 namespace {

@@ -1,8 +1,8 @@
 // The open-file dialog's type list in Qt's notation.
 #include <gtest/gtest.h>
 
-#include "core/texts.h"
-#include "qt/file_filters.h"
+#include "tool/core/texts.h"
+#include "tool/qt/file_filters.h"
 
 namespace dorvane::qt {
 namespace {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
+#include "tool/core/control_ids.h"
 #include "dialog_fixture.h"
 #include "fake_library.h"
-#include "qt/modal_watcher.h"
-#include "qt/qt_dialog_host.h"
+#include "tool/qt/modal_watcher.h"
+#include "tool/qt/qt_dialog_host.h"
 
 // Readable QStrings in the tests' failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

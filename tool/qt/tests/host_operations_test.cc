@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "host_fixture.h"
-#include "qt/wait_cursor.h"
+#include "tool/qt/wait_cursor.h"
 
 namespace dorvane::qt::testing {
 namespace {

@@ -14,11 +14,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/dialog_layout.h"
-#include "core/texts.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/texts.h"
 #include "host_fixture.h"
-#include "qt/about_box.h"
-#include "qt/program_icon.h"
+#include "tool/qt/about_box.h"
+#include "tool/qt/program_icon.h"
 
 namespace dorvane::qt::testing {
 namespace {

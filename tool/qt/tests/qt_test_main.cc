@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "qt/dialog_units.h"
+#include "tool/qt/dialog_units.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

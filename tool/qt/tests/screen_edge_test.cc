@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "core/dialog_layout.h"
+#include "tool/core/dialog_layout.h"
 #include "host_fixture.h"
 
 namespace dorvane::qt::testing {

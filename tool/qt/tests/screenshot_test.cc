@@ -23,7 +23,7 @@
 #include <string>
 #include <utility>
 
-#include "core/texts.h"
+#include "tool/core/texts.h"
 #include "host_fixture.h"
 
 namespace dorvane::qt::testing {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <set>
 
-#include "core/dialog_layout.h"
+#include "tool/core/dialog_layout.h"
 #include "host_fixture.h"
 
 namespace dorvane::qt::testing {

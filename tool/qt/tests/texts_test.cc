@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "core/dialog_layout.h"
-#include "core/texts.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/texts.h"
 #include "host_fixture.h"
 
 namespace dorvane::qt::testing {

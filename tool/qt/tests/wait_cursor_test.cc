@@ -3,7 +3,7 @@
 #include <QCursor>
 
 #include "host_fixture.h"
-#include "qt/wait_cursor.h"
+#include "tool/qt/wait_cursor.h"
 
 namespace dorvane::qt::testing {
 namespace {

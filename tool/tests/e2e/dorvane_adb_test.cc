@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "adb_server.h"
-#include "core/library_api.h"
+#include "tool/core/library_api.h"
 #include "dialog_fixture.h"
 #include "running_host.h"
 #include "fake_host.h"
-#include "profile/simpleini_profile.h"
+#include "tool/profile/simpleini_profile.h"
 #include "sim_process.h"
 #include "test_env.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/json_text.h"
-#include "core/library_api.h"
-#include "core/clock_text.h"  // the library's: the text the recorder is set to
+#include "tool/core/json_text.h"
+#include "tool/core/library_api.h"
+#include "base/clock_text.h"  // the library's: the text the recorder is set to
 #include "dialog_fixture.h"
 #include "running_host.h"
-#include "profile/simpleini_profile.h"
+#include "tool/profile/simpleini_profile.h"
 #include "sim_process.h"
 #include "test_env.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/dialog_layout.h"
+#include "tool/core/dialog_layout.h"
 #include "dialog_template.h"
 
 namespace dorvane::win32::testing {

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "control_rules.h"
-#include "core/control_ids.h"
-#include "core/dialog_layout.h"
-#include "core/texts.h"
+#include "tool/core/control_ids.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/texts.h"
 #include "fake_library.h"
-#include "win32/dorvane_window.h"
+#include "tool/win32/dorvane_window.h"
 
 namespace dorvane::win32::testing {
 namespace {

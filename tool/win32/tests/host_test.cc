@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/texts.h"
-#include "win32/app.h"
-#include "win32/wait_cursor.h"
-#include "win32/win32_dialog_host.h"
+#include "tool/core/texts.h"
+#include "tool/win32/app.h"
+#include "tool/win32/wait_cursor.h"
+#include "tool/win32/win32_dialog_host.h"
 
 namespace dorvane::win32::testing {
 namespace {

@@ -17,11 +17,11 @@
 
 #include "ansi_text.h"
 #include "control_rules.h"
-#include "core/control_ids.h"
-#include "core/dialog_layout.h"
-#include "core/texts.h"
+#include "tool/core/control_ids.h"
+#include "tool/core/dialog_layout.h"
+#include "tool/core/texts.h"
 #include "dialog_template.h"
-#include "win32/win32_dialog_host.h"
+#include "tool/win32/win32_dialog_host.h"
 
 namespace dorvane::win32::testing {
 namespace {

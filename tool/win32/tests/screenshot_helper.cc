@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
+#include "tool/core/control_ids.h"
 
 namespace {
 

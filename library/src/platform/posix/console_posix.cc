@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "text/command_line.h"
+#include "base/command_line.h"
 #include "platform/platform.h"
 
 namespace velkor::platform {

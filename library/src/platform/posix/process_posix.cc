@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/command_line.h"
+#include "base/command_line.h"
 #include "platform/platform.h"
 
 namespace velkor::platform {

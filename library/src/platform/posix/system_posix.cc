@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 #include "platform/platform.h"
 
 namespace velkor::platform {

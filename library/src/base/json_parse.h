@@ -1,8 +1,8 @@
 // JSON text read from outside (a recorder's reply, a Config.ini value),
 // parsed the way JsonCpp's Json::Reader does in its default mode: comments
 // allowed, any root type, whatever follows the first value ignored.
-#ifndef VELKOR_TEXT_JSON_PARSE_H_
-#define VELKOR_TEXT_JSON_PARSE_H_
+#ifndef VELKOR_BASE_JSON_PARSE_H_
+#define VELKOR_BASE_JSON_PARSE_H_
 
 #include <json/value.h>
 
@@ -17,4 +17,4 @@ std::optional<Json::Value> ParseJson(const std::string& text);
 
 }  // namespace velkor
 
-#endif  // VELKOR_TEXT_JSON_PARSE_H_
+#endif  // VELKOR_BASE_JSON_PARSE_H_

@@ -1,8 +1,20 @@
-#include "core/device_listing.h"
-
-#include "core/console_runner.h"
+#include "base/device_listing.h"
 
 namespace velkor {
+
+std::string TakeLine(std::string& text) {
+  size_t end = text.find('\n');
+  std::string line;
+  if (end == std::string::npos) {
+    line.swap(text);
+  } else {
+    line = text.substr(0, end);
+    text.erase(0, end + 1);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 namespace {
 
 constexpr char kTransportIdPrefix[] = "transport_id:";

@@ -1,7 +1,7 @@
 // The recorder's clock is set in China Standard Time (UTC+8) whatever zone
 // the computer is in; the time-zone build also tells the computer's zone.
-#ifndef VELKOR_CORE_CLOCK_TEXT_H_
-#define VELKOR_CORE_CLOCK_TEXT_H_
+#ifndef VELKOR_BASE_CLOCK_TEXT_H_
+#define VELKOR_BASE_CLOCK_TEXT_H_
 
 #include <cstdint>
 #include <string>
@@ -17,4 +17,4 @@ int ZoneHours(int biasMinutes);
 
 }  // namespace velkor
 
-#endif  // VELKOR_CORE_CLOCK_TEXT_H_
+#endif  // VELKOR_BASE_CLOCK_TEXT_H_

@@ -1,7 +1,7 @@
 // UTF-8 decoding and encoding, strict: overlong forms, surrogates and values
 // above U+10FFFF are invalid and decode as U+FFFD, one byte at a time.
-#ifndef VELKOR_TEXT_UTF8_H_
-#define VELKOR_TEXT_UTF8_H_
+#ifndef VELKOR_BASE_UTF8_H_
+#define VELKOR_BASE_UTF8_H_
 
 #include <string>
 
@@ -25,4 +25,4 @@ bool IsValidUtf8(const std::string& text);
 
 }  // namespace velkor
 
-#endif  // VELKOR_TEXT_UTF8_H_
+#endif  // VELKOR_BASE_UTF8_H_

@@ -1,8 +1,8 @@
 // Command lines by the Windows rules, so that an argument line means the
 // same on every platform: the bridge tool gets one line, and on POSIX we
 // split it here instead of handing it to a shell.
-#ifndef VELKOR_TEXT_COMMAND_LINE_H_
-#define VELKOR_TEXT_COMMAND_LINE_H_
+#ifndef VELKOR_BASE_COMMAND_LINE_H_
+#define VELKOR_BASE_COMMAND_LINE_H_
 
 #include <string>
 #include <vector>
@@ -23,4 +23,4 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace velkor
 
-#endif  // VELKOR_TEXT_COMMAND_LINE_H_
+#endif  // VELKOR_BASE_COMMAND_LINE_H_

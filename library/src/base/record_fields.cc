@@ -1,10 +1,21 @@
-#include "core/record_fields.h"
+#include "base/record_fields.h"
 
 #include <cstring>
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 namespace velkor {
+
+const std::array<RecordField, 5>& RecordFields() {
+  static const std::array<RecordField, 5> fields = {{
+      {"serial", kSerialLimit, &Record::serial},
+      {"user_no", kUserNoLimit, &Record::user_no},
+      {"user_name", kUserNameLimit, &Record::user_name},
+      {"unit_no", kUnitNoLimit, &Record::unit_no},
+      {"unit_name", kUnitNameLimit, &Record::unit_name},
+  }};
+  return fields;
+}
 
 std::string FieldText(const char* field, size_t width) {
   const void* zero = std::memchr(field, 0, width);

@@ -1,7 +1,7 @@
 // Reading the serials of attached devices from the console output of the
 // bridge tool's "devices" command.
-#ifndef VELKOR_CORE_DEVICE_LISTING_H_
-#define VELKOR_CORE_DEVICE_LISTING_H_
+#ifndef VELKOR_BASE_DEVICE_LISTING_H_
+#define VELKOR_BASE_DEVICE_LISTING_H_
 
 #include <functional>
 #include <string>
@@ -13,6 +13,10 @@ constexpr size_t kDeviceSlotSize = 32;
 constexpr size_t kMostDevices = 32;
 constexpr size_t kEmptyLineBudget = 3;
 constexpr char kListingHeaderMark[] = "of devices";
+
+// Takes the first line off text: the text before the first LF without a CR
+// before it, or all of text when it holds no LF.
+std::string TakeLine(std::string& text);
 
 // Takes lines from nextLine until the third empty one. After the header
 // line (the one holding "of devices"), each line of at least 2 characters
@@ -44,4 +48,4 @@ size_t CountConsoleLines(const std::function<std::string()>& nextLine);
 
 }  // namespace velkor
 
-#endif  // VELKOR_CORE_DEVICE_LISTING_H_
+#endif  // VELKOR_BASE_DEVICE_LISTING_H_

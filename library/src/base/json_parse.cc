@@ -1,4 +1,4 @@
-#include "text/json_parse.h"
+#include "base/json_parse.h"
 
 #include <json/reader.h>
 

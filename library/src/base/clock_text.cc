@@ -1,4 +1,4 @@
-#include "core/clock_text.h"
+#include "base/clock_text.h"
 
 #include <cstdio>
 

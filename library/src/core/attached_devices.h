@@ -1,0 +1,34 @@
+// The recorders adb has attached, asked of the adb program for a front end
+// that works on many at once, and the removal of a forward such a front end
+// left behind. The C interface lists through its console instead
+// (Library::ListDevices).
+#ifndef VELKOR_CORE_ATTACHED_DEVICES_H_
+#define VELKOR_CORE_ATTACHED_DEVICES_H_
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/adb_place.h"
+#include "base/device_listing.h"
+#include "base/status.h"
+#include "platform/env.h"
+
+namespace velkor {
+
+// "adb devices -l", awaited for at most limit and read by the one parser:
+// every device line with its state and transport id. Failures: kAdbMissing
+// (adb could not be started; the message says where it was looked for),
+// kTimedOut, kAdbFailed (adb's status and words), kReplyMalformed (no device
+// list in what it printed: not adb, or a broken one).
+Result<std::vector<ListedDevice>> ListAttachedDevices(platform::Env& env, const AdbPlace& adb,
+                                                      std::chrono::milliseconds limit);
+
+// "adb -s SERIAL forward --remove tcp:PORT", awaited for at most limit.
+Status RemoveForward(platform::Env& env, const AdbPlace& adb, const std::string& serial, std::uint16_t port,
+                     std::chrono::milliseconds limit);
+
+}  // namespace velkor
+
+#endif  // VELKOR_CORE_ATTACHED_DEVICES_H_
