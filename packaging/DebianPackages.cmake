@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages, made by CPack's DEB generator from the install rules
 # (scripts/package puts them in build/packages/):
 #
@@ -5,7 +6,7 @@
 #   libvelkor-dev  component dev: headers, CMake package, velkor.pc, the .so links
 #   dorvane        component dorvane: the configuration tool (needs adb)
 #   recorder-sim   component sim: the simulated recorder
-#   velkorctl      component velkorctl, when that program is built
+#   velkorctl      component velkorctl: the fleet command line
 #
 # Library dependencies come from dpkg-shlibdeps; each package also carries
 # the copyright and changelog files that Debian asks of every package.
@@ -90,14 +91,22 @@ velkorctl configures every attached body-worn video recorder at once
 from the command line and keeps a history of what it changed.")
 
 # /usr/share/doc/<package>/copyright and changelog.gz, as Debian asks of
-# every package.
+# every package. The copyright file is Debian's machine-readable format
+# (Apache-2.0, pointing to /usr/share/common-licenses/Apache-2.0 rather than
+# carrying the text, as lintian wants); its contact is the maintainer
+# setting above, so no address is written into the source. No third-party
+# file is installed (JsonCpp is Debian's shared library; SimpleIni, asio and
+# CLI11 are Debian's headers), so the one "Files: *" paragraph covers all.
 find_program(VELKOR_GZIP gzip REQUIRED)
+# Only global names inside: velkorctl's call runs deferred, in the top
+# directory's scope.
 function(velkor_debian_docs component package)
   set(doc ${CMAKE_BINARY_DIR}/packaging/debian/doc/${package})
   file(MAKE_DIRECTORY ${doc})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${doc}/copyright @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${doc}/changelog @ONLY)
   execute_process(COMMAND ${VELKOR_GZIP} -9nf ${doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${doc}/changelog.gz
+  install(FILES ${doc}/copyright ${doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endfunction()
 set(velkor_components lib dev dorvane sim)
@@ -106,4 +115,7 @@ foreach(component package IN ZIP_LISTS velkor_components velkor_packages)
   velkor_debian_docs(${component} ${package})
 endforeach()
 
+# Named here, velkorctl too: CPack would take only the components whose
+# install rules are read by now, and velkorctl's comes later (cli/).
+set(CPACK_COMPONENTS_ALL ${velkor_components} velkorctl)
 include(CPack)

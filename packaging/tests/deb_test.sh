@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages as CPack makes them from the build (into a folder of
 # its own, so build/packages/ stays as scripts/package left it): their
-# fields (dpkg-deb -I), their contents (dpkg-deb -c), the desktop entry
-# (desktop-file-validate) and lintian, which must report no error.
+# fields (dpkg-deb -I), their contents (dpkg-deb -c), the copyright file,
+# the desktop entry (desktop-file-validate) and lintian, which must report
+# no error and nothing about the copyright file or a licence.
 #
 #   deb_test.sh BUILD_DIR
 set -euo pipefail
@@ -34,7 +36,7 @@ depends_on() {  # depends_on PACKAGE NAME
   field "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -xF "$2" >/dev/null || fail "$1 does not depend on $2"
 }
 
-packages=(libvelkor1 libvelkor-dev dorvane recorder-sim)
+packages=(libvelkor1 libvelkor-dev dorvane recorder-sim velkorctl)
 for package in "${packages[@]}"; do
   [ -f "$(deb "$package")" ] || { fail "no $(basename "$(deb "$package")")"; continue; }
   echo "$package: $(stat -c %s "$(deb "$package")") bytes; Depends: $(field "$package" Depends)"
@@ -46,6 +48,32 @@ for package in "${packages[@]}"; do
   contents "$package" | grep -vE '^(|usr/|usr/(bin|include|lib|share)/.*)$' | sed "s/^/$package: outside FHS places: /" >&2 &&
     failed=1
   has "$package" "usr/share/doc/$package/copyright"
+done
+[ "$failed" = 0 ] || exit 1
+
+# The copyright file in Debian's machine-readable format: lintian reads
+# little of it in a binary package, so its shape is checked here. Its
+# contact is the Maintainer field, both from the one build setting.
+copyright_of() { dpkg-deb --fsys-tarfile "$(deb "$1")" | tar -xOf - "./usr/share/doc/$1/copyright"; }
+copyright_field() {  # copyright_field FILE PARAGRAPH_START FIELD: the field in the paragraph that opens so
+  awk -v start="$2" -v field="$3" 'BEGIN { RS = ""; FS = "\n" }
+    index($1, start) == 1 { for (i = 1; i <= NF; i++) if (index($i, field ": ") == 1) print substr($i, length(field) + 3) }' "$1"
+}
+for package in "${packages[@]}"; do
+  copyright_of "$package" >"$work/copyright-$package"
+  file="$work/copyright-$package"
+  [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "$package: the copyright file does not open with the format line: $(head -n 1 "$file")"
+  [ "$(copyright_field "$file" Format: Upstream-Name)" = velkor ] || fail "$package: no Upstream-Name velkor"
+  [ "$(copyright_field "$file" Format: Upstream-Contact)" = "$(field "$package" Maintainer)" ] ||
+    fail "$package: Upstream-Contact '$(copyright_field "$file" Format: Upstream-Contact)' is not the Maintainer"
+  [ "$(copyright_field "$file" 'Files: *' Copyright)" = "2026 The Velkor developers" ] ||
+    fail "$package: Files: * has no Copyright: 2026 The Velkor developers"
+  [ "$(copyright_field "$file" 'Files: *' License)" = Apache-2.0 ] || fail "$package: Files: * is not License: Apache-2.0"
+  grep -q '^ can be found in "/usr/share/common-licenses/Apache-2.0"\.$' "$file" ||
+    fail "$package: the Apache-2.0 paragraph does not point to /usr/share/common-licenses/Apache-2.0"
+  grep -E '@[A-Z_]+@' "$file" | sed "s/^/$package: copyright file: not filled in: /" >&2 && failed=1
+  cmp -s "$file" "$work/copyright-${packages[0]}" || fail "$package: its copyright file differs from ${packages[0]}'s"
 done
 [ "$failed" = 0 ] || exit 1
 
@@ -82,6 +110,7 @@ dpkg-deb -x "$(deb dorvane)" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/dorvane.desktop" || fail "dorvane.desktop is not valid"
 
 has recorder-sim usr/bin/recorder-sim
+has velkorctl usr/bin/velkorctl
 
 # lintian: every tag is shown; an error fails the test.
 if ! command -v lintian >/dev/null; then
@@ -92,6 +121,8 @@ for package in "${packages[@]}"; do
   lintian --allow-root --tag-display-limit 0 "$(deb "$package")" >"$work/lintian.txt" 2>&1 || true
   if [ -s "$work/lintian.txt" ]; then sed "s/^/lintian: /" "$work/lintian.txt"; else echo "lintian: $package: clean"; fi
   grep -q '^E: ' "$work/lintian.txt" && fail "lintian reports errors for $package"
+  grep -E '^[EWIPX]: .*(copyright|licen[cs]e)' "$work/lintian.txt" >/dev/null &&
+    fail "lintian has a remark on the copyright file or a licence of $package"
 done
 
 exit "$failed"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A real install as an integrator makes one: cmake --install into a staging
 # prefix, the installed files checked, then examples/ built as a project of
 # its own against that prefix, once through find_package(velkor) (the

@@ -1,9 +1,12 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Windows installer, made with CPack's NSIS generator (makensis):
 #
 #   cd build-windows && cpack -G NSIS      ->  build-windows/Dorvane-<version>-win64.exe
 #
-# It installs into Program Files\Dorvane:
+# It shows the Apache License 2.0 (LICENSE) on its licence page, and
+# installs into Program Files\Dorvane:
 #   Dorvane.exe, velkor.dll (standard build), Config.ini (code page 936);
+#   LICENSE.txt, the licence with Windows line ends;
 #   adb\README.txt: the empty folder where the user puts adb.exe with
 #     AdbWinApi.dll and AdbWinUsbApi.dll;
 #   sdk\ for integrators of the library: include\velkor.h, velkor_export.h;
@@ -53,6 +56,11 @@ foreach(variant IN ITEMS standard timezone early)
   install(FILES ${def_file} DESTINATION ${sdk_lib} RENAME velkor.def COMPONENT ${dorvane_component})
 endforeach()
 install(FILES ${DORVANE_WINDOWS_CONFIG} DESTINATION . COMPONENT ${dorvane_component})
+# LICENSE with CRLF line ends, so that every Windows editor shows its lines;
+# the licence page shows the same file.
+set(dorvane_license ${CMAKE_BINARY_DIR}/LICENSE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${dorvane_license} @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${dorvane_license} DESTINATION . COMPONENT ${dorvane_component})
 install(FILES ${dorvane_packaging}/adb-README.txt DESTINATION adb RENAME README.txt COMPONENT ${dorvane_component})
 install(FILES
   ${PROJECT_SOURCE_DIR}/library/include/velkor.h
@@ -79,6 +87,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Dorvane, the configuration tool of the bo
 set(CPACK_PACKAGE_FILE_NAME "Dorvane-${PROJECT_VERSION}-win64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Dorvane)
 set(CPACK_PACKAGE_EXECUTABLES Dorvane Dorvane)
+# The licence page (MUI_PAGE_LICENSE), which the user accepts before the
+# files are copied.
+set(CPACK_RESOURCE_FILE_LICENSE ${dorvane_license})
 set(CPACK_STRIP_FILES TRUE)
 
 # A 64-bit Unicode installer, like the program it installs.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Windows installer as a user gets it: made by CPack (NSIS) from the
 # build, installed silently under wine, checked file by file, and removed
-# again by its uninstaller. The package is made in a folder of its own, so
+# again by its uninstaller; its licence page shows LICENSE, which it also
+# installs as LICENSE.txt. The package is made in a folder of its own, so
 # build-windows/Dorvane-*.exe stays as `cpack -G NSIS` left it. While it is
 # installed, examples/ is configured against its SDK folder with the mingw-w64
 # toolchain (find_package(velkor)) and linked, and linked once more against
@@ -46,11 +48,30 @@ check() {
     failed=1
   fi
 }
+# The project's LICENSE as Windows gets it: the same text, CRLF line ends.
+sed 's/$/\r/' "$source/LICENSE" >"$work/LICENSE.crlf"
+
+# The licence page: a silent install skips it, so the script makensis was
+# given says whether the user sees it, and with which text.
+script="$(find "$work/_CPack_Packages" -name project.nsi 2>/dev/null | head -n 1)"
+page=""
+[ -n "$script" ] && page="$(sed -n 's/^[[:space:]]*!insertmacro MUI_PAGE_LICENSE "\(.*\)"[[:space:]]*$/\1/p' "$script")"
+if [ -z "$script" ]; then
+  echo "installer_test: cpack left no project.nsi in $work/_CPack_Packages" >&2
+  failed=1
+elif [ -z "$page" ]; then
+  echo "installer_test: the installer has no licence page (no MUI_PAGE_LICENSE in $script)" >&2
+  failed=1
+elif ! cmp -s "$page" "$work/LICENSE.crlf"; then
+  echo "installer_test: the licence page shows $page, not LICENSE" >&2
+  failed=1
+fi
 
 # /D must come last, unquoted.
 "$WINE_RUN" "$WINEPREFIX" "$installer" /S "/D=$target"
 expected="Config.ini
 Dorvane.exe
+LICENSE.txt
 Uninstall.exe
 adb/README.txt
 sdk/README.txt
@@ -72,6 +93,7 @@ sdk/lib/velkor.def
 sdk/lib/velkor.lib
 velkor.dll"
 check "the installed files (expected, then installed)" "$(cd "$installed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" "$expected"
+cmp -s "$installed/LICENSE.txt" "$work/LICENSE.crlf" || { echo "installer_test: LICENSE.txt is not LICENSE" >&2; failed=1; }
 check "Config.ini is not the build's" "$(cmp -s "$installed/Config.ini" "$build/bin/Config.ini" && echo same)" same
 check "adb\\ holds more than the note" "$(ls -A "$installed/adb")" "README.txt"
 grep -q "adb.exe" "$installed/adb/README.txt" || { echo "installer_test: the adb note names no adb.exe" >&2; failed=1; }

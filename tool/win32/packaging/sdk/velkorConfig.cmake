@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The velkor library for CMake projects, from the SDK folder of Dorvane's
 # Windows installation (sdk\lib\cmake\velkor):
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # velkor::velkor, velkor::timezone and velkor::early of the SDK folder
 # _velkor_sdk (set by velkorConfig.cmake).
 if(TARGET velkor::velkor)
