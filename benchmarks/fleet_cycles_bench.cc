@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Resource cycles of the fleet: velkorctl's runs (info --all, then assign
 // --roster, in turn) in this one process, against four recorder-sim adb
 // devices through the real adb, many times over, and what the process
@@ -15,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "adb_fleet.h"
 #include "adb_server.h"
 #include "app.h"
+#include "fleet/adb_source.h"
 #include "host.h"
 #include "holdings.h"
 #include "platform/env.h"
@@ -38,15 +39,15 @@ velkorctl::AppContext Context(std::ostringstream& out, std::ostringstream& err) 
   context.readFile = velkorctl::ReadWholeFile;
   context.hostUser = "bench";
   context.fileExists = [](const std::string& path) { return std::filesystem::is_regular_file(path); };
-  context.makeFleet = [](const velkorctl::AdbProgram& adb) {
-    return velkorctl::MakeAdbFleet(velkor::platform::DefaultEnv(), adb);
+  context.makeSource = [](const velkor::AdbPlace& adb) {
+    return velkor::fleet::MakeAdbSource(velkor::platform::DefaultEnv(), adb);
   };
   return context;
 }
 
 int Run(const std::vector<std::string>& arguments) {
   std::ostringstream out, err;
-  int status = velkorctl::RunVelkorctl(arguments, Context(out, err));
+  int status = velkorctl::ExitStatus(velkorctl::RunVelkorctl(arguments, Context(out, err)));
   if (status != 0) std::fprintf(stderr, "run failed (%d): %s%s", status, out.str().c_str(), err.str().c_str());
   return status;
 }

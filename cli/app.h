@@ -1,5 +1,6 @@
-// velkorctl's command line and the run of one subcommand, apart from main()
-// so that tests drive it with a fake fleet and captured streams.
+// SPDX-License-Identifier: Apache-2.0
+// velkorctl's run of one command line, apart from main() so that tests
+// drive it with a fake recorder source and captured streams.
 #ifndef VELKORCTL_APP_H_
 #define VELKORCTL_APP_H_
 
@@ -10,26 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "outcome.h"
-#include "recorder_link.h"
+#include "base/adb_place.h"
+#include "exit_code.h"
+#include "fleet/recorder_source.h"
 
 namespace velkorctl {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-// Where adb is: the program folder and file name, as the launch wants them
-// (an empty folder: looked up on PATH).
-struct AdbProgram {
-  std::string directory;
-  std::string program;
-};
-
-// --adb PATH; else the "adb" folder beside velkorctl when it holds the tool;
-// else "adb" on PATH.
-AdbProgram ChooseAdbProgram(const std::optional<std::string>& flag, const std::string& programDirectory,
-                            const std::function<bool(const std::string&)>& exists, bool windows);
 
 // Everything a run takes from outside.
 struct AppContext {
@@ -44,17 +30,15 @@ struct AppContext {
   std::string programDirectory;
   std::function<bool(const std::string&)> fileExists;
   bool windows = false;
-  // Makes the fleet that reaches the recorders through adb.
-  std::function<std::unique_ptr<RecorderFleet>(const AdbProgram&)> makeFleet;
-  // Removes the fleet's forwards on Ctrl-C or SIGTERM while a run works;
+  // Makes the source that reaches the recorders through this adb.
+  std::function<std::unique_ptr<velkor::fleet::RecorderSource>(const velkor::AdbPlace&)> makeSource;
+  // Removes the source's forwards on Ctrl-C or SIGTERM while the run works;
   // nullptr in tests.
-  std::function<std::shared_ptr<void>(RecorderFleet&)> watchInterrupts;
+  std::function<std::shared_ptr<void>(velkor::fleet::RecorderSource&)> watchInterrupts;
 };
 
-// Runs velkorctl with the arguments (without the program name); returns the
-// exit status: 0 all recorders succeeded, 1 any failed, 2 bad usage or bad
-// input (no recorder was touched).
-int RunVelkorctl(const std::vector<std::string>& arguments, const AppContext& context);
+// Runs velkorctl with the arguments (without the program name).
+ExitCode RunVelkorctl(const std::vector<std::string>& arguments, const AppContext& context);
 
 }  // namespace velkorctl
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 // What velkorctl needs of the machine it runs on, beside the library's own
-// platform layer: the user's name, the user's data folder, terminals, a
-// prompt without echo, and signals that end a run.
+// platform layer: the environment, the user's name, terminals, a prompt
+// without echo, files, and signals that end a run.
 #ifndef VELKORCTL_HOST_H_
 #define VELKORCTL_HOST_H_
 
@@ -16,12 +17,6 @@ std::optional<std::string> EnvironmentValue(const char* name);
 // The name of the user running the program.
 std::string HostUserName();
 
-// The audit database's default place: $XDG_DATA_HOME/velkor/audit.db
-// (falling back to ~/.local/share) on POSIX, %LOCALAPPDATA%\velkor\audit.db
-// on Windows. nullopt when none of the variables is set.
-std::optional<std::string> DefaultAuditPath(const std::function<std::optional<std::string>(const char*)>& getenv,
-                                            bool windows);
-
 bool StandardErrorIsTerminal();
 
 // Asks for the password on the terminal with echo off; nullopt when there is
@@ -32,7 +27,8 @@ std::optional<std::string> PromptWithoutEcho(const char* prompt);
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Calls onSignal (once, on a thread of its own) at the first Ctrl-C or
-// SIGTERM while the object lives.
+// SIGTERM while the object lives, then ends the process with
+// ExitStatusOnSignal of that signal.
 class InterruptWatch {
  public:
   explicit InterruptWatch(std::function<void()> onSignal);

@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host layer on POSIX.
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <termios.h>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "exit_code.h"
 #include "host.h"
 
 namespace velkorctl {
@@ -65,6 +68,8 @@ struct sigaction g_savedInt, g_savedTerm;
 
 InterruptWatch::InterruptWatch(std::function<void()> onSignal) {
   if (pipe(g_pipe) != 0) return;
+  // adb and the server it may start must not hold the pipe open.
+  for (int fd : g_pipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
   g_watcher = std::thread([onSignal = std::move(onSignal)] {
     unsigned char byte = 0;
     if (read(g_pipe[0], &byte, 1) != 1 || byte == 0) return;  // 0: the watch ends
@@ -72,7 +77,7 @@ InterruptWatch::InterruptWatch(std::function<void()> onSignal) {
     // The run is cut short: the forwards are gone, the started audit rows
     // stay without an end, as after a crash.
     std::fprintf(stderr, "\nvelkorctl: stopped by signal %d\n", byte);
-    _exit(128 + byte);
+    _exit(ExitStatusOnSignal(byte));
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host layer on Windows.
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
+#include "exit_code.h"
 #include "host.h"
 
 namespace velkorctl {
@@ -51,7 +54,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   // Windows runs this handler on a thread of its own.
   if (g_onSignal) g_onSignal();
   std::fprintf(stderr, "\nvelkorctl: stopped\n");
-  ExitProcess(130);
+  // Windows has no signal number for these events; a shell shows Ctrl-C's.
+  ExitProcess(ExitStatusOnSignal(SIGINT));
 }
 
 }  // namespace

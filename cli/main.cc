@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 // velkorctl: configures every attached recorder at once from the command
 // line. The run itself lives in app.cc; this file hands it the real world.
 #include <filesystem>
 #include <iostream>
 
-#include "adb_fleet.h"
 #include "app.h"
+#include "fleet/adb_source.h"
 #include "host.h"
 #include "platform/env.h"
 
@@ -27,15 +28,16 @@ int main(int argc, char** argv) {
     context.prompt = [] { return PromptWithoutEcho("Recorder password: "); };
   }
   context.hostUser = HostUserName();
-  std::string self = env.ExecutablePath();
-  context.programDirectory = self.substr(0, self.find_last_of(context.windows ? "\\/" : "/"));
+  // Without its own path velkorctl looks for adb only where --adb or PATH say.
+  velkor::Result<std::string> self = env.ExecutablePath();
+  if (self.ok()) context.programDirectory = velkor::FolderOf(self.value(), context.windows ? '\\' : '/');
   context.fileExists = [](const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(std::filesystem::u8path(path), error);
   };
-  context.makeFleet = [&env](const AdbProgram& adb) { return MakeAdbFleet(env, adb); };
-  context.watchInterrupts = [](RecorderFleet& fleet) -> std::shared_ptr<void> {
-    return std::make_shared<InterruptWatch>([&fleet] { fleet.RemoveAllForwards(); });
+  context.makeSource = [&env](const velkor::AdbPlace& adb) { return velkor::fleet::MakeAdbSource(env, adb); };
+  context.watchInterrupts = [](velkor::fleet::RecorderSource& source) -> std::shared_ptr<void> {
+    return std::make_shared<InterruptWatch>([&source] { source.RemoveAllForwards(); });
   };
-  return RunVelkorctl(arguments, context);
+  return ExitStatus(RunVelkorctl(arguments, context));
 }

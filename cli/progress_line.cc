@@ -1,34 +1,28 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "progress_line.h"
 
 namespace velkorctl {
 
-std::string ProgressText(std::size_t done, std::size_t failed, std::size_t total) {
-  return std::to_string(done) + "/" + std::to_string(total) + " done, " + std::to_string(failed) + " failed";
+std::string ProgressText(const velkor::fleet::ProgressCounts& counts) {
+  return std::to_string(counts.done) + "/" + std::to_string(counts.total) + " done, " + std::to_string(counts.failed) +
+         " failed";
 }
 
-ProgressLine::ProgressLine(std::ostream& out, bool enabled, std::size_t total)
-    : out_(out), enabled_(enabled), total_(total) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Draw();
-}
+ProgressLine::ProgressLine(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
 
 ProgressLine::~ProgressLine() {
-  if (!enabled_) return;
+  if (!enabled_ || drawnWidth_ == 0) return;
   out_ << '\r' << std::string(drawnWidth_, ' ') << '\r' << std::flush;
 }
 
-void ProgressLine::Count(bool ok) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++done_;
-  if (!ok) ++failed_;
-  Draw();
-}
-
-void ProgressLine::Draw() {
+void ProgressLine::Show(const velkor::fleet::ProgressCounts& counts) {
   if (!enabled_) return;
-  std::string text = "velkorctl: " + ProgressText(done_, failed_, total_);
-  out_ << '\r' << text << std::flush;
-  drawnWidth_ = text.size();
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string text = "velkorctl: " + ProgressText(counts);
+  // A shorter line than the last leaves none of the last behind.
+  std::string pad(drawnWidth_ > text.size() ? drawnWidth_ - text.size() : 0, ' ');
+  out_ << '\r' << text << pad << std::flush;
+  drawnWidth_ = text.size() + pad.size();
 }
 
 }  // namespace velkorctl

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 // The live progress line on a terminal: how many recorders are done, how
-// many failed, of how many. Written over itself with a carriage return and
-// cleared at the end; nothing at all when the stream is not a terminal.
+// many failed, of how many, as the fleet counts them. Written over itself
+// with a carriage return and cleared at the end; nothing at all when the
+// stream is not a terminal.
 #ifndef VELKORCTL_PROGRESS_LINE_H_
 #define VELKORCTL_PROGRESS_LINE_H_
 
@@ -9,28 +11,25 @@
 #include <ostream>
 #include <string>
 
+#include "fleet/progress.h"
+
 namespace velkorctl {
 
-std::string ProgressText(std::size_t done, std::size_t failed, std::size_t total);
+std::string ProgressText(const velkor::fleet::ProgressCounts& counts);
 
 class ProgressLine {
  public:
-  ProgressLine(std::ostream& out, bool enabled, std::size_t total);
+  ProgressLine(std::ostream& out, bool enabled);
   ~ProgressLine();  // clears the line
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  // One recorder has ended; thread-safe.
-  void Count(bool ok);
+  // Draws the counts over what was drawn; thread-safe.
+  void Show(const velkor::fleet::ProgressCounts& counts);
 
  private:
-  void Draw();
-
   std::ostream& out_;
   const bool enabled_;
-  const std::size_t total_;
-  std::size_t done_ = 0;
-  std::size_t failed_ = 0;
   std::size_t drawnWidth_ = 0;
   std::mutex mutex_;
 };

@@ -1,44 +1,42 @@
-// velkorctl's runs over a fake fleet: the command line, the choice of
-// recorders, exit statuses, output, the audit rows and the password's
-// absence from everything written.
+// SPDX-License-Identifier: Apache-2.0
+// velkorctl's runs over recorders faked at the core's Recorder interface:
+// the command line, the choice of recorders, exit statuses, output, the
+// audit rows and the password's absence from everything written.
 #include "app.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "audit_log.h"
-#include "fake_fleet.h"
-#include "temp_folder.h"
+#include "command_table.h"
+#include "fake_recorder.h"
+#include "fleet/adb_source.h"
+#include "fleet/audit_log.h"
+#include "temp_dir.h"
+#include "test_env.h"
 
 namespace velkorctl {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::FakeFleet;
-using testing::FakeRecorder;
-using testing::TempFolder;
+using velkor::Cause;
+using velkor::Record;
+using velkor::fleet::AuditLog;
+using velkor::fleet::AuditRow;
+using velkor::fleet::RecorderSource;
+using velkor::fleet::RecordFromJson;
+using velkor::fleet::testing::BorrowedSource;
+using velkor::fleet::testing::FakeDevice;
+using velkor::fleet::testing::FakeSource;
+using velkor::testing::TempDir;
 
 constexpr char kPassword[] = "s3cret-246810";
-
-// Hands the run the test's own fleet, which outlives the run.
-class Borrowed : public RecorderFleet {
- public:
-  explicit Borrowed(FakeFleet& fleet) : fleet_(fleet) {}
-  Outcome<std::vector<AttachedRecorder>> ListAttached() override { return fleet_.ListAttached(); }
-  std::unique_ptr<RecorderSession> NewSession(const std::string& serial) override {
-    return fleet_.NewSession(serial);
-  }
-  void RemoveAllForwards() override {}
-
- private:
-  FakeFleet& fleet_;
-};
 
 class AppTest : public ::testing::Test {
  protected:
@@ -47,13 +45,13 @@ class AppTest : public ::testing::Test {
     env_["XDG_DATA_HOME"] = folder_.File("data");
   }
 
-  FakeRecorder& Add(const std::string& serial) {
-    FakeRecorder& recorder = fleet_->Add(serial);
+  FakeDevice& Add(const std::string& serial) {
+    FakeDevice& recorder = fleet_->Add(serial);
     recorder.password = kPassword;
     return recorder;
   }
 
-  int Run(std::vector<std::string> arguments) {
+  ExitCode Run(std::vector<std::string> arguments) {
     out_.str("");
     err_.str("");
     AppContext context;
@@ -72,9 +70,10 @@ class AppTest : public ::testing::Test {
     };
     context.hostUser = "ann";
     context.fileExists = [](const std::string&) { return false; };
-    context.makeFleet = [this](const AdbProgram& adb) -> std::unique_ptr<RecorderFleet> {
+    context.makeSource = [this](const velkor::AdbPlace& adb) -> std::unique_ptr<RecorderSource> {
       adb_ = adb;
-      return std::make_unique<Borrowed>(*fleet_);
+      if (realAdb_) return velkor::fleet::MakeAdbSource(velkor::platform::DefaultEnv(), adb);
+      return std::make_unique<BorrowedSource>(*fleet_);
     };
     return RunVelkorctl(arguments, context);
   }
@@ -91,33 +90,45 @@ class AppTest : public ::testing::Test {
     return lines;
   }
 
+  std::string Write(const std::string& name, const std::string& content) const {
+    velkor::testing::WriteFile(folder_.File(name), content);
+    return folder_.File(name);
+  }
+  bool HasPasswordHint() const { return err_.str().find("--password-file") != std::string::npos; }
+  static bool HasSubstrIn(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+
   std::vector<AuditRow> History() {
     auto audit = AuditLog::Open(folder_.File("data/velkor/audit.db"), "ann");
     return audit.value().History(std::nullopt).value();
   }
 
-  TempFolder folder_;
+  TempDir folder_;
   std::map<std::string, std::string> env_;
-  std::unique_ptr<FakeFleet> fleet_ = std::make_unique<FakeFleet>();
+  std::unique_ptr<FakeSource> fleet_ = std::make_unique<FakeSource>();
   std::ostringstream out_;
   std::ostringstream err_;
   bool terminal_ = false;
-  AdbProgram adb_;
+  bool realAdb_ = false;  // the real source over whatever --adb names
+  velkor::AdbPlace adb_;
 };
 
-FakeFleet* Keep(std::unique_ptr<FakeFleet>& fleet) { return fleet.get(); }
+FakeSource* Keep(std::unique_ptr<FakeSource>& fleet) { return fleet.get(); }
 
 TEST_F(AppTest, BadUsageExitsTwoBeforeAnyRecorderIsTouched) {
   Add("a");
   Add("b");
-  std::string roster = folder_.Write("bad.csv", "serial,user_no\n");
+  std::string roster = Write("bad.csv", "serial,user_no\n");
   struct Case {
     std::vector<std::string> arguments;
     const char* says;
   } cases[] = {
-      {{}, "subcommand"},
+      {{}, "a command is required"},
       {{"frobnicate"}, "frobnicate"},
       {{"info", "--frob"}, "--frob"},
+      {{"-s", "a", "frobnicate"}, "unknown command \"frobnicate\""},
+      {{"info", "extra"}, "unexpected argument \"extra\""},
       {{"info", "--jobs", "-1"}, "--jobs"},
       {{"-s", "a", "--all", "info"}, "not both"},
       {{"info"}, "2 recorders attached: choose with -s SERIAL or --all"},
@@ -131,35 +142,152 @@ TEST_F(AppTest, BadUsageExitsTwoBeforeAnyRecorderIsTouched) {
       {{"info", "--all", "--password=" + std::string(kPassword)}, "never taken from the command line"},
   };
   for (const Case& c : cases) {
-    FakeFleet* fleet = Keep(fleet_);
-    EXPECT_EQ(Run(c.arguments), kExitUsage) << ::testing::PrintToString(c.arguments);
+    FakeSource* fleet = Keep(fleet_);
+    EXPECT_EQ(Run(c.arguments), ExitCode::kUsage) << ::testing::PrintToString(c.arguments);
     EXPECT_THAT(err_.str(), HasSubstr(c.says)) << ::testing::PrintToString(c.arguments);
     EXPECT_THAT(err_.str() + out_.str(), Not(HasSubstr(kPassword)));
-    EXPECT_EQ(fleet->sessionsMade(), 0) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(fleet->recordersMade(), 0) << ::testing::PrintToString(c.arguments);
   }
+}
+
+TEST_F(AppTest, AProblemOfTheCommandLineIsNamedWithTheUsageLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"frobnicate"},
+       "velkorctl: unknown command \"frobnicate\"\nusage: velkorctl COMMAND [OPTIONS]; velkorctl --help lists the "
+       "commands\n"},
+      {{"--frob", "info"}, "velkorctl: unknown option --frob\nusage: velkorctl info [-s SERIAL]..."},
+      {{"info", "--frob"}, "velkorctl: unknown option --frob\nusage: velkorctl info [-s SERIAL]..."},
+      {{"assign", "--jobs", "x", "--roster", "r.csv"},
+       "--jobs: a count of 0 or more\nusage: velkorctl assign --roster"},
+      {{"send"}, "JSON is required\nusage: velkorctl send JSON"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.arguments), ExitCode::kUsage) << ::testing::PrintToString(c.arguments);
+    EXPECT_THAT(err_.str(), HasSubstr(c.says)) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(out_.str(), "");
+  }
+}
+
+TEST_F(AppTest, HelpListsEveryCommandOfTheTable) {
+  ASSERT_EQ(Run({"--help"}), ExitCode::kOk);
+  for (const Command& command : Commands()) {
+    EXPECT_THAT(out_.str(), HasSubstr(command.name));
+    EXPECT_THAT(out_.str(), HasSubstr(command.help));
+    EXPECT_EQ(std::string(command.usage).rfind(std::string("velkorctl ") + command.name + " ", 0), 0u) << command.usage;
+  }
+  ASSERT_EQ(Run({"assign", "--help"}), ExitCode::kOk);
+  EXPECT_THAT(out_.str(), HasSubstr("--roster"));
+}
+
+// The table's two flags, seen from outside: a command that needs the
+// password refuses to run without one, and one that changes a recorder (or
+// reads the history) refuses an audit database it cannot open, both with
+// the usage exit status before any recorder is touched.
+TEST_F(AppTest, EachCommandAsksForWhatItsTableRowSays) {
+  Add("a").record.serial = "R1";
+  std::string roster = Write("team.csv", "serial,user_no,user_name,unit_no,unit_name\nR1,1,x,1,y\n");
+  std::string notADatabase = Write("not-a.db", std::string(4096, 'x'));
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool needsPassword;
+    bool opensAudit;
+  } cases[] = {
+      {"devices", {"devices"}, false, false},
+      {"info", {"info"}, true, false},
+      {"assign", {"assign", "--roster", roster}, true, true},
+      {"sync-time", {"sync-time"}, true, true},
+      {"udisk", {"udisk"}, true, true},
+      {"send", {"send", "{\"method\":\"GetIDCode\"}"}, true, true},
+      {"history", {"history"}, false, true},
+  };
+  ASSERT_EQ(std::size(cases), Commands().size());
+  for (const Case& c : cases) {
+    const Command* command = FindCommand(c.name);
+    ASSERT_NE(command, nullptr) << c.name;
+    EXPECT_EQ(command->needsPassword, c.needsPassword) << c.name;
+    EXPECT_EQ(command->changesRecorder, c.opensAudit && std::string(c.name) != "history") << c.name;
+
+    FakeSource* fleet = Keep(fleet_);
+    env_.erase("VELKOR_PASSWORD");
+    ExitCode withoutPassword = Run(c.arguments);
+    EXPECT_EQ(withoutPassword == ExitCode::kUsage && HasPasswordHint(), c.needsPassword) << c.name << err_.str();
+
+    env_["VELKOR_PASSWORD"] = kPassword;
+    std::vector<std::string> badAudit = c.arguments;
+    badAudit.insert(badAudit.end(), {"--audit", notADatabase});
+    ExitCode withBadAudit = Run(badAudit);
+    EXPECT_EQ(withBadAudit == ExitCode::kUsage && HasSubstrIn(err_.str(), notADatabase), c.opensAudit)
+        << c.name << err_.str();
+    if (c.opensAudit) {
+      EXPECT_EQ(fleet->Get("a").writes + fleet->Get("a").clockSyncs, 0) << c.name;
+    }
+  }
+}
+
+TEST_F(AppTest, AnAuditThatCannotBeOpenedIsBadInputForEveryCommandThatOpensIt) {
+  Add("a");
+  // A folder where the database file should be.
+  std::string folder = folder_.File("a-folder.db");
+  std::filesystem::create_directories(folder);
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"sync-time"}, {"udisk"}, {"send", "{}"}, {"history"}, {"history", "--csv"}}) {
+    arguments.insert(arguments.end(), {"--audit", folder});
+    FakeSource* fleet = Keep(fleet_);
+    EXPECT_EQ(Run(arguments), ExitCode::kUsage) << ::testing::PrintToString(arguments);
+    EXPECT_THAT(err_.str(), HasSubstr(folder));
+    EXPECT_EQ(fleet->recordersMade(), 0);
+  }
+  // With no place for it at all.
+  env_.erase("XDG_DATA_HOME");
+  for (const char* command : {"sync-time", "history"}) {
+    EXPECT_EQ(Run({command}), ExitCode::kUsage) << command;
+    EXPECT_THAT(err_.str(), HasSubstr("no place for the audit database")) << command;
+  }
+}
+
+TEST_F(AppTest, AMissingAdbIsNamedByThePathTried) {
+  realAdb_ = true;
+  std::string missing = folder_.File("no-such-adb");
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"devices", "--adb", missing}, {"info", "--all", "--adb", missing}}) {
+    EXPECT_EQ(Run(arguments), ExitCode::kSomeFailed);
+    EXPECT_THAT(err_.str(), HasSubstr("adb is not installed or not found"));
+    EXPECT_THAT(err_.str(), HasSubstr("tried " + missing + ";"));
+    EXPECT_THAT(err_.str(), Not(HasSubstr("on PATH")));
+  }
+#if !defined(_WIN32)
+  // At the root: the path itself, never "no-such-adb" looked up on PATH.
+  EXPECT_EQ(Run({"devices", "--adb", "/no-such-adb"}), ExitCode::kSomeFailed);
+  EXPECT_THAT(err_.str(), HasSubstr("tried /no-such-adb;"));
+  EXPECT_EQ(adb_.directory, "/");
+#endif
 }
 
 TEST_F(AppTest, WithoutAnyPasswordSourceNothingIsTouched) {
   Add("a");
   env_.erase("VELKOR_PASSWORD");
-  FakeFleet* fleet = Keep(fleet_);
-  EXPECT_EQ(Run({"info"}), kExitUsage);
+  FakeSource* fleet = Keep(fleet_);
+  EXPECT_EQ(Run({"info"}), ExitCode::kUsage);
   EXPECT_THAT(err_.str(), HasSubstr("--password-file"));
-  EXPECT_EQ(fleet->sessionsMade(), 0);
+  EXPECT_EQ(fleet->recordersMade(), 0);
 }
 
 TEST_F(AppTest, PasswordFileIsRead) {
   Add("a");
   env_.erase("VELKOR_PASSWORD");
-  std::string file = folder_.Write("pw", std::string(kPassword) + "\n");
-  EXPECT_EQ(Run({"info", "--password-file", file}), kExitOk) << err_.str();
+  std::string file = Write("pw", std::string(kPassword) + "\n");
+  EXPECT_EQ(Run({"info", "--password-file", file}), ExitCode::kOk) << err_.str();
 }
 
 TEST_F(AppTest, InfoAllPrintsOneJsonObjectPerRecorderWorkingInParallel) {
   for (const char* serial : {"emulator-5554", "emulator-5556", "emulator-5558"}) Add(serial).idCode = serial;
   fleet_->Get("emulator-5556").battery = 42;
-  FakeFleet* fleet = Keep(fleet_);
-  ASSERT_EQ(Run({"info", "--all", "--json"}), kExitOk) << err_.str();
+  FakeSource* fleet = Keep(fleet_);
+  ASSERT_EQ(Run({"info", "--all", "--json"}), ExitCode::kOk) << err_.str();
   auto lines = JsonLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1]["serial"].asString(), "emulator-5556");
@@ -172,14 +300,14 @@ TEST_F(AppTest, InfoAllPrintsOneJsonObjectPerRecorderWorkingInParallel) {
   EXPECT_EQ(lines[1]["values"]["record_serial"].asString(), "1234567");
   EXPECT_EQ(lines[1]["values"]["width"].asInt(), 1920);
   EXPECT_EQ(fleet->mostAtOnce(), 3);
-  EXPECT_EQ(fleet->openSessions(), 0) << "every session is closed";
+  EXPECT_EQ(fleet->openRecorders(), 0) << "every session is closed";
   EXPECT_EQ(err_.str(), "") << "no progress line when standard error is not a terminal";
 }
 
 TEST_F(AppTest, JobsBoundsTheRecordersWorkedOnAtOnce) {
   for (const char* serial : {"a", "b", "c", "d"}) Add(serial);
-  FakeFleet* fleet = Keep(fleet_);
-  ASSERT_EQ(Run({"info", "--all", "--jobs", "2"}), kExitOk);
+  FakeSource* fleet = Keep(fleet_);
+  ASSERT_EQ(Run({"info", "--all", "--jobs", "2"}), ExitCode::kOk);
   EXPECT_EQ(fleet->mostAtOnce(), 2);
 }
 
@@ -187,7 +315,7 @@ TEST_F(AppTest, OneFailedRecorderMakesTheExitStatusOne) {
   Add("a");
   Add("b").failAt = "login";
   Add("c");
-  ASSERT_EQ(Run({"info", "--all"}), kExitFailed);
+  ASSERT_EQ(Run({"info", "--all"}), ExitCode::kSomeFailed);
   EXPECT_THAT(out_.str(), HasSubstr("\nb       failed"));
   EXPECT_THAT(out_.str(), HasSubstr("login refused"));
 }
@@ -195,7 +323,7 @@ TEST_F(AppTest, OneFailedRecorderMakesTheExitStatusOne) {
 TEST_F(AppTest, ASerialNotAttachedIsReportedAndTheOthersAreDone) {
   Add("a");
   Add("b");
-  ASSERT_EQ(Run({"info", "-s", "b", "-s", "zz", "--json"}), kExitFailed);
+  ASSERT_EQ(Run({"info", "-s", "b", "-s", "zz", "--json"}), ExitCode::kSomeFailed);
   auto lines = JsonLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0]["ok"].asBool());
@@ -207,7 +335,7 @@ TEST_F(AppTest, AndroidSerialChoosesAsInAdb) {
   Add("a");
   Add("b");
   env_["ANDROID_SERIAL"] = "b";
-  ASSERT_EQ(Run({"info", "--json"}), kExitOk);
+  ASSERT_EQ(Run({"info", "--json"}), ExitCode::kOk);
   auto lines = JsonLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["serial"].asString(), "b");
@@ -225,24 +353,27 @@ TEST_F(AppTest, DevicesListsSerialAndStateWithoutAPassword) {
   Add("emulator-5554");
   Add("127.0.0.1:20011").state = "offline";
   env_.erase("VELKOR_PASSWORD");
-  FakeFleet* fleet = Keep(fleet_);
-  ASSERT_EQ(Run({"devices"}), kExitOk) << err_.str();
+  FakeSource* fleet = Keep(fleet_);
+  ASSERT_EQ(Run({"devices"}), ExitCode::kOk) << err_.str();
   EXPECT_EQ(out_.str(),
             "SERIAL           RESULT  STATE\n"
             "emulator-5554    ok      device\n"
             "127.0.0.1:20011  ok      offline\n");
-  EXPECT_EQ(fleet->sessionsMade(), 0);
+  EXPECT_EQ(fleet->recordersMade(), 0);
 }
 
 TEST_F(AppTest, AdbThatFailsIsNamed) {
-  fleet_->FailListing("adb could not be started: adb");
-  ASSERT_EQ(Run({"devices"}), kExitFailed);
-  EXPECT_THAT(err_.str(), HasSubstr("adb could not be started"));
+  fleet_->FailListing(velkor::Status::Failure(Cause::kAdbFailed, "adb devices ended with status 1: protocol fault"));
+  ASSERT_EQ(Run({"devices"}), ExitCode::kSomeFailed);
+  EXPECT_EQ(err_.str(), "velkorctl: adb failed: adb devices ended with status 1: protocol fault\n");
 }
 
 TEST_F(AppTest, AdbOptionReachesTheFleet) {
   Run({"devices", "--adb", "/opt/platform-tools/adb"});
   EXPECT_EQ(adb_.directory, "/opt/platform-tools");
+  EXPECT_EQ(adb_.program, "adb");
+  Run({"devices"});
+  EXPECT_EQ(adb_.directory, "") << "nothing beside velkorctl: adb on PATH";
   EXPECT_EQ(adb_.program, "adb");
 }
 
@@ -264,15 +395,15 @@ TEST_F(AppTest, AssignWritesEachRecordVerifiesItAndAuditsBeforeAndAfter) {
   Record second{"R000002", "000102", "李四", "310000000002", "城西分局"};
   Record third{"R000003", "000103", "王五", "310000000003", "城北分局"};
   Record absent{"R000009", "000109", "赵六", "310000000009", "城南分局"};
-  std::string roster = folder_.Write("team.csv", RosterOf({first, second, third, absent}));
-  FakeFleet* fleet = Keep(fleet_);
+  std::string roster = Write("team.csv", RosterOf({first, second, third, absent}));
+  FakeSource* fleet = Keep(fleet_);
 
-  ASSERT_EQ(Run({"assign", "--roster", roster, "--json"}), kExitFailed) << err_.str();
+  ASSERT_EQ(Run({"assign", "--roster", roster, "--json"}), ExitCode::kSomeFailed) << err_.str();
   EXPECT_EQ(fleet->Get("emulator-5554").record, first);
   EXPECT_EQ(fleet->Get("emulator-5556").record, second);
   EXPECT_EQ(fleet->Get("R000003").record, third);
   EXPECT_EQ(fleet->Get("emulator-5560").writes, 0);
-  EXPECT_EQ(fleet->openSessions(), 0);
+  EXPECT_EQ(fleet->openRecorders(), 0);
 
   auto lines = JsonLines();
   ASSERT_EQ(lines.size(), 4u);
@@ -303,8 +434,8 @@ TEST_F(AppTest, AssignReportsVerifiedOnlyWhenTheBytesReadBackAreTheBytesMeant) {
   fleet_->Get("a").keepNameBytes = 3;  // keeps "张" of "张三"
   Add("b").record.serial = "R2";
   fleet_->Get("b").failAt = "write";
-  std::string roster = folder_.Write("team.csv", RosterOf({{"R1", "1", "张三", "1", "x"}, {"R2", "2", "y", "2", "z"}}));
-  ASSERT_EQ(Run({"assign", "--roster", roster, "--json"}), kExitFailed);
+  std::string roster = Write("team.csv", RosterOf({{"R1", "1", "张三", "1", "x"}, {"R2", "2", "y", "2", "z"}}));
+  ASSERT_EQ(Run({"assign", "--roster", roster, "--json"}), ExitCode::kSomeFailed);
   auto lines = JsonLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_FALSE(lines[0]["values"]["verified"].asBool());
@@ -315,12 +446,36 @@ TEST_F(AppTest, AssignReportsVerifiedOnlyWhenTheBytesReadBackAreTheBytesMeant) {
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const AuditRow& r) { return r.state == "failed"; }), 2);
 }
 
+TEST_F(AppTest, AssignReportsASerialAskedForButNotAttached) {
+  Add("a").record.serial = "R1";
+  std::string roster = Write("team.csv", RosterOf({{"R1", "1", "x", "1", "y"}}));
+  ASSERT_EQ(Run({"assign", "--roster", roster, "-s", "a", "-s", "X", "--json"}), ExitCode::kSomeFailed);
+  auto lines = JsonLines();
+  ASSERT_EQ(lines.size(), 2u) << out_.str();
+  EXPECT_TRUE(lines[0]["ok"].asBool());
+  EXPECT_EQ(lines[1]["serial"].asString(), "X");
+  EXPECT_EQ(lines[1]["cause"].asString(), "no device");
+  EXPECT_EQ(lines[1]["error"].asString(), "not attached");
+}
+
+TEST_F(AppTest, AFailureShowsTheCauseTableTextThenTheWordsOfWhoFailed) {
+  Add("a").failAt = "open";  // adb: device offline
+  Add("b");
+  ASSERT_EQ(Run({"info", "--all"}), ExitCode::kSomeFailed);
+  EXPECT_THAT(out_.str(), HasSubstr("recorder offline: adb cannot reach it yet: adb: device offline"));
+  ASSERT_EQ(Run({"info", "--all", "--json"}), ExitCode::kSomeFailed);
+  auto lines = JsonLines();
+  EXPECT_EQ(lines[0]["cause"].asString(), "offline");
+  EXPECT_EQ(lines[0]["error"].asString(), "adb: device offline");
+  EXPECT_TRUE(lines[1]["cause"].isNull());
+}
+
 TEST_F(AppTest, TwoRecordersHoldingOneRosterSerialAreBothLeftAlone) {
   Add("a").record.serial = "R1";
   Add("b").record.serial = "R1";
-  std::string roster = folder_.Write("team.csv", RosterOf({{"R1", "1", "x", "1", "y"}}));
-  FakeFleet* fleet = Keep(fleet_);
-  ASSERT_EQ(Run({"assign", "--roster", roster}), kExitFailed);
+  std::string roster = Write("team.csv", RosterOf({{"R1", "1", "x", "1", "y"}}));
+  FakeSource* fleet = Keep(fleet_);
+  ASSERT_EQ(Run({"assign", "--roster", roster}), ExitCode::kSomeFailed);
   EXPECT_THAT(out_.str(), HasSubstr("more than one recorder (a, b)"));
   EXPECT_EQ(fleet->Get("a").writes + fleet->Get("b").writes, 0);
 }
@@ -328,35 +483,38 @@ TEST_F(AppTest, TwoRecordersHoldingOneRosterSerialAreBothLeftAlone) {
 TEST_F(AppTest, SettingChangesAreAuditedAndHistoryShowsThem) {
   Add("a");
   Add("b").failAt = "udisk";
-  FakeFleet* fleet = Keep(fleet_);
-  ASSERT_EQ(Run({"sync-time", "--all"}), kExitOk) << err_.str();
+  FakeSource* fleet = Keep(fleet_);
+  ASSERT_EQ(Run({"sync-time", "--all"}), ExitCode::kOk) << err_.str();
   EXPECT_EQ(fleet->Get("a").clockSyncs, 1);
-  EXPECT_EQ(Run({"udisk", "--all"}), kExitFailed);
+  EXPECT_EQ(Run({"udisk", "--all"}), ExitCode::kSomeFailed);
   EXPECT_TRUE(fleet->Get("a").udisk);
-  ASSERT_EQ(Run({"send", "{\"method\":\"GetIDCode\",\"data\":{\"password\":\"" + std::string(kPassword) + "\"}}",
-                 "-s", "a"}),
-            kExitOk)
+  ASSERT_EQ(
+      Run({"send", "{\"method\":\"GetIDCode\",\"data\":{\"password\":\"" + std::string(kPassword) + "\"}}", "-s", "a"}),
+      ExitCode::kOk)
       << err_.str();
   EXPECT_EQ(fleet->Get("a").sent.back().substr(fleet->Get("a").sent.back().size() - 2), "\r\n");
   EXPECT_THAT(out_.str(), HasSubstr("{\"errCode\":200"));
 
-  ASSERT_EQ(Run({"history", "-s", "b", "--csv"}), kExitOk);
+  ASSERT_EQ(Run({"history", "-s", "b", "--csv"}), ExitCode::kOk);
   EXPECT_THAT(out_.str(), HasSubstr(",ann,b,udisk,started,"));
   EXPECT_THAT(out_.str(), HasSubstr(",ann,b,udisk,failed,,,,refused"));
   EXPECT_THAT(out_.str(), Not(HasSubstr(",a,")));
-  ASSERT_EQ(Run({"history", "--json"}), kExitOk);
+  ASSERT_EQ(Run({"history", "--json"}), ExitCode::kOk);
   EXPECT_EQ(JsonLines().size(), 10u);
   EXPECT_THAT(out_.str(), HasSubstr("\"detail\":\"method GetIDCode\""));
 }
 
 TEST_F(AppTest, ThePasswordReachesTheRecorderButNoOutputOrAuditRow) {
   Add("a").record.serial = "R1";
-  std::string roster = folder_.Write("team.csv", RosterOf({{"R1", "1", "x", "1", "y"}}));
-  FakeFleet* fleet = Keep(fleet_);
+  std::string roster = Write("team.csv", RosterOf({{"R1", "1", "x", "1", "y"}}));
+  FakeSource* fleet = Keep(fleet_);
   std::string seen;
   for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"info", "--json"}, {"assign", "--roster", roster}, {"sync-time"},
-        {"send", "{\"method\":\"x\",\"password\":\"" + std::string(kPassword) + "\"}"}, {"history", "--json"}}) {
+       {std::vector<std::string>{"info", "--json"},
+        {"assign", "--roster", roster},
+        {"sync-time"},
+        {"send", "{\"method\":\"x\",\"password\":\"" + std::string(kPassword) + "\"}"},
+        {"history", "--json"}}) {
     Run(arguments);
     seen += out_.str() + err_.str();
   }

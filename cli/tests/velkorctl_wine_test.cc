@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // velkorctl.exe as Windows runs it (under wine in the Windows build's
 // tests): the stand-in adb beside the tests lists one recorder and
 // "forwards" to the native recorder-sim, which listens on 8888 itself.

@@ -1,17 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
 // A roster file as velkorctl reads it: whatever the bytes, the reader either
 // names a problem or yields rows that fit the recorder's record.
 #include <set>
 
 #include "fuzz_input.h"
-#include "record.h"
-#include "roster.h"
+#include "base/record_fields.h"
+#include "fleet/roster.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  velkorctl::Roster roster = velkorctl::ParseRoster(bytes);
+  velkor::fleet::Roster roster = velkor::fleet::ParseRoster(bytes);
   for (const auto& problem : roster.problems) {
     velkor::fuzz::Require(!problem.what.empty() && problem.line >= 0 && problem.column >= 0);
-    velkor::fuzz::Require(!velkorctl::DescribeProblem("r.csv", problem).empty());
+    velkor::fuzz::Require(!velkor::fleet::DescribeProblem("r.csv", problem).empty());
   }
   if (!roster.problems.empty()) return 0;
   std::set<std::string> serials;
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velkor::fuzz::Require(entry.line >= 2);
     velkor::fuzz::Require(!entry.record.serial.empty());
     velkor::fuzz::Require(serials.insert(entry.record.serial).second);
-    for (const auto& field : velkorctl::RecordFields()) {
+    for (const auto& field : velkor::RecordFields()) {
       velkor::fuzz::Require((entry.record.*field.member).size() <= field.limit);
     }
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program started by a test with its standard output and error in files,
 // waited for with a limit, killed (by its process id) if it is still running
 // when the object ends.

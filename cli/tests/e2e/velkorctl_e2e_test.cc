@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // velkorctl end to end: the real program, Debian's real adb with a server of
 // each test's own, and eight recorder-sim processes as adb devices.
 #include <gmock/gmock.h>
@@ -17,8 +18,8 @@
 #include <thread>
 
 #include "adb_server.h"
-#include "audit_log.h"
 #include "child_process.h"
+#include "fleet/audit_log.h"
 #include "sim_process.h"
 #include "test_env.h"
 
@@ -27,6 +28,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using velkor::fleet::AuditLog;
+using velkor::fleet::AuditRow;
 using velkor::testing::AdbServer;
 using velkor::testing::ReadFile;
 using velkor::testing::ScopedEnv;
@@ -98,7 +101,8 @@ class VelkorctlEndToEnd : public ::testing::Test {
 
   void StartRecorders(const std::function<std::vector<std::string>(int)>& misbehaviour = nullptr) {
     for (int i = 0; i < kRecorders; ++i) {
-      recorders_.push_back(std::make_unique<Recorder>(dir_, i, misbehaviour ? misbehaviour(i) : std::vector<std::string>{}));
+      recorders_.push_back(
+          std::make_unique<Recorder>(dir_, i, misbehaviour ? misbehaviour(i) : std::vector<std::string>{}));
     }
     for (auto& recorder : recorders_) ASSERT_TRUE(adb_.WaitForDevice(recorder->serial())) << recorder->serial();
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One recorder's session, for a front end that works on many recorders at
 // once: the recorder's serial, a local port of its own that adb forwards to
 // the recorder's port 9000, its connection and reply reading, and the
@@ -21,7 +22,6 @@
 
 namespace velkor {
 
-
 // Told of each forward a session makes and removes, so that a front end cut
 // short by a signal can remove the forwards still held, including one that
 // adb is making at that moment. Called from the session's thread.
@@ -36,7 +36,41 @@ class ForwardWatcher {
   virtual void Removed(std::uint16_t port) = 0;
 };
 
-class RecorderSession {
+// One recorder as a front end that works on many at once drives it: the
+// operations of a session, apart from how it reaches the recorder, so that
+// the fleet's logic runs the same against RecorderSession and a test's fake.
+// Every call blocks for at most the reply wait of one exchange (or adb's
+// bounds while opening).
+class Recorder {
+ public:
+  virtual ~Recorder() = default;
+
+  // adb's serial of the recorder.
+  virtual const std::string& serial() const = 0;
+  // Prepares the recorder, forwards a local port of its own to it and
+  // connects.
+  virtual Status Open() = 0;
+  // Logs in; later operations carry this password. A refusal is
+  // kWrongPassword.
+  virtual Status Login(const std::string& password) = 0;
+  virtual Result<std::string> IdCode() = 0;
+  virtual Result<Record> ReadRecord() = 0;
+  // A text longer than its field holds is refused (kInvalidArgument) and
+  // nothing is sent.
+  virtual Status WriteRecord(const Record& record) = 0;
+  virtual Status SyncClock() = 0;
+  virtual Status SwitchToUdisk() = 0;
+  // Width and height.
+  virtual Result<std::pair<int, int>> ReadResolution() = 0;
+  virtual Result<int> ReadBattery() = 0;
+  // Sends the bytes as they are and returns one reply, without its prefix.
+  virtual Result<std::string> Exchange(const std::string& message) = 0;
+  // Disconnects and removes exactly this recorder's forward. Safe to call
+  // again.
+  virtual void Close() = 0;
+};
+
+class RecorderSession final : public Recorder {
  public:
   // Nothing runs until Open(). features give the code-page rule of the
   // record's names and whether the clock carries the time zone; a session
@@ -50,7 +84,7 @@ class RecorderSession {
   // (ConnectDevice, the operations); Open() and Close() are not for it, and
   // its end closes the socket without a forward removal, as an unload does.
   RecorderSession(platform::Env& env, const VariantFeatures& features);
-  ~RecorderSession();  // a session with a port of its own: Close()
+  ~RecorderSession() override;  // a session with a port of its own: Close()
   RecorderSession(const RecorderSession&) = delete;
   RecorderSession& operator=(const RecorderSession&) = delete;
 
@@ -58,23 +92,23 @@ class RecorderSession {
   // output is the local port), each again while adb fails for at most
   // kDeviceReadyWait (a recorder adb has only just found is offline for a
   // moment), then the connect to that port.
-  Status Open();
+  Status Open() override;
   // A refusal is kWrongPassword, with the recorder's errCode.
-  Status Login(const std::string& password);
-  Result<std::string> IdCode();
-  Result<Record> ReadRecord();
+  Status Login(const std::string& password) override;
+  Result<std::string> IdCode() override;
+  Result<Record> ReadRecord() override;
   // A text longer than its field holds is refused (kInvalidArgument) and
   // nothing is sent.
-  Status WriteRecord(const Record& record);
-  Status SyncClock();
-  Status SwitchToUdisk();
-  Result<std::pair<int, int>> ReadResolution();
-  Result<int> ReadBattery();
+  Status WriteRecord(const Record& record) override;
+  Status SyncClock() override;
+  Status SwitchToUdisk() override;
+  Result<std::pair<int, int>> ReadResolution() override;
+  Result<int> ReadBattery() override;
   // Sends the bytes as they are and returns one reply, without its prefix.
-  Result<std::string> Exchange(const std::string& message);
+  Result<std::string> Exchange(const std::string& message) override;
   // Closes the connection and removes exactly this session's forward
   // ("-s SERIAL forward --remove tcp:PORT"). Safe to call again.
-  void Close();
+  void Close() override;
 
   // Asks the adb server on this port directly for the three steps (about
   // 30 ms of a core less each than an adb process); while no server listens
@@ -85,7 +119,7 @@ class RecorderSession {
   // watcher (nullptr: none) must outlive the session; set before Open().
   void SetForwardWatcher(ForwardWatcher* watcher) { watcher_ = watcher; }
 
-  const std::string& serial() const { return serial_; }
+  const std::string& serial() const override { return serial_; }
   DeviceLink& link() { return link_; }
   // The forwarded local port; nullopt while there is none.
   std::optional<std::uint16_t> port() const { return port_; }

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "adb_choice.h"
+
+namespace velkorctl {
+namespace {
+
+char Separator(bool windows) { return windows ? '\\' : '/'; }
+
+bool EndsWithSeparator(const std::string& path, bool windows) {
+  return !path.empty() && (path.back() == '/' || (windows && path.back() == '\\'));
+}
+
+}  // namespace
+
+velkor::AdbPlace ChooseAdb(const std::optional<std::string>& flag, const std::string& programDirectory,
+                           const std::function<bool(const std::string&)>& exists, bool windows) {
+  if (flag) {
+    std::size_t cut = flag->find_last_of(windows ? "/\\" : "/");
+    if (cut == std::string::npos) return {"", *flag};
+    // The root keeps its separator: "/adb" is run as /adb, never looked up
+    // on PATH as "adb".
+    std::string folder = flag->substr(0, cut == 0 || (*flag)[cut - 1] == ':' ? cut + 1 : cut);
+    return {folder, flag->substr(cut + 1)};
+  }
+  if (!programDirectory.empty()) {
+    velkor::AdbPlace beside = velkor::AdbBesideProgram(programDirectory, Separator(windows));
+    if (exists(velkor::AdbPathBesideProgram(programDirectory, Separator(windows)))) return beside;
+  }
+  return {"", velkor::AdbFileName(windows)};
+}
+
+std::string AdbShown(const velkor::AdbPlace& adb, bool windows) {
+  if (adb.directory.empty()) return adb.program + " on PATH";
+  if (EndsWithSeparator(adb.directory, windows)) return adb.directory + adb.program;
+  return adb.directory + Separator(windows) + adb.program;
+}
+
+}  // namespace velkorctl

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: Apache-2.0
+// Recorders held in memory, for the tests of the fleet and of velkorctl's
+// runs: FakeRecorder is a velkor::Recorder over a FakeDevice that keeps its
+// record, password and clock, can be told to fail at a step, and counts
+// what was done to it; FakeSource lists the devices and hands out the
+// recorders.
+#ifndef VELKOR_FLEET_TESTS_FAKE_RECORDER_H_
+#define VELKOR_FLEET_TESTS_FAKE_RECORDER_H_
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fleet/recorder_source.h"
+
+namespace velkor::fleet::testing {
+
+struct FakeDevice {
+  std::string state = "device";
+  std::string password = "123456";
+  std::string idCode = "ZFY-0001";
+  Record record{"1234567", "000001", "测试用户", "310000000001", "模拟单位"};
+  std::pair<int, int> resolution{1920, 1080};
+  int battery = 87;
+  // What the recorder answers to a raw message.
+  std::string reply = "{\"errCode\":200,\"method\":\"GetIDCode\"}";
+  // The step that fails: "open", "login", "id", "read", "write", "clock",
+  // "udisk"; empty: none. Each fails with the cause the real session gives
+  // for such a step.
+  std::string failAt;
+  // Keeps only this many bytes of each name field on a write (0: all), as
+  // a recorder with a shorter field would.
+  std::size_t keepNameBytes = 0;
+
+  int clockSyncs = 0;
+  bool udisk = false;
+  int writes = 0;
+  std::vector<std::string> sent;  // raw messages
+};
+
+class FakeSource : public RecorderSource {
+ public:
+  FakeDevice& Add(const std::string& serial);
+  FakeDevice& Get(const std::string& serial) { return devices_.at(serial); }
+  void FailListing(Status why) { listingError_ = std::move(why); }
+
+  Result<std::vector<ListedDevice>> ListAttached() override;
+  std::unique_ptr<Recorder> NewRecorder(const std::string& serial) override;
+  void RemoveAllForwards() override {}
+
+  int recordersMade() const { return recordersMade_; }
+  int openRecorders() const;
+  int mostAtOnce() const;
+  // Every password a recorder was given at login.
+  std::vector<std::string> passwordsSeen() const;
+
+  // For the recorders: locked around every change of a device or a count.
+  mutable std::mutex mutex;
+  void Opened();
+  void Closed();
+  std::vector<std::string> passwords;
+
+ private:
+  std::map<std::string, FakeDevice> devices_;
+  std::vector<std::string> order_;
+  std::optional<Status> listingError_;
+  std::atomic<int> recordersMade_{0};
+  int open_ = 0;
+  int mostAtOnce_ = 0;
+};
+
+// Hands a run a source the test keeps, so the test reads it after the run.
+class BorrowedSource : public RecorderSource {
+ public:
+  explicit BorrowedSource(RecorderSource& source) : source_(source) {}
+  Result<std::vector<ListedDevice>> ListAttached() override { return source_.ListAttached(); }
+  std::unique_ptr<Recorder> NewRecorder(const std::string& serial) override { return source_.NewRecorder(serial); }
+  void RemoveAllForwards() override { source_.RemoveAllForwards(); }
+
+ private:
+  RecorderSource& source_;
+};
+
+}  // namespace velkor::fleet::testing
+
+#endif  // VELKOR_FLEET_TESTS_FAKE_RECORDER_H_
