@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Measures, side by side in one run, what the library's adb path costs
 // against doing the same by hand with adb:
 //  - a cold login (fresh adb server, no forwarding, service not enabled)
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
 
   for (int round = 0; round < rounds; ++round) {
     SimProcess sim({"--port", "0", "--adb-port", "5555", "--password", "123456", "--state", dir.File("s.json")});
-    velkor::Library lib(velkor::Variant::kStandard, "123456");
+    velkor::Library lib(velkor::platform::DefaultEnv(), velkor::Variant::kStandard, "123456");
     uint16_t retCode = 0;
     library.push_back(Seconds([&] { lib.InitDevice("123456", &retCode); }));
     if (retCode != 1) std::fprintf(stderr, "round %d: library login failed\n", round);
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   }
   {
     SimProcess sim({"--port", "0", "--adb-port", "5555", "--password", "123456"});
-    velkor::Library lib(velkor::Variant::kStandard, "123456");
+    velkor::Library lib(velkor::platform::DefaultEnv(), velkor::Variant::kStandard, "123456");
     adb.Adb({"wait-for-device"});
     for (int round = 0; round < rounds; ++round) {
       char buffer[1600];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Resource cycles: login and logout through the C interface against
 // recorder-sim, many times over, and what the process holds before and
 // after: open descriptors, threads and resident memory. The goal is no

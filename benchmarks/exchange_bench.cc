@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Measures what one exchange through the core costs against a plain socket
 // ping-pong with the same bytes to the same peer, in one run: recorder-sim
 // on 127.0.0.1:8888, the library logged in there directly (no adb), then
@@ -7,6 +8,12 @@
 // time of one exchange each way and their ratio (core / plain).
 //
 //   velkor-exchange-bench [exchanges per block] [blocks]
+//   velkor-exchange-bench --mark N
+//
+// With --mark it times nothing: it runs N exchanges each way between marks
+// a system-call tracer sees ("velkor-mark core", "velkor-mark plain",
+// "velkor-mark end", each a write to no descriptor), so that scripts/bench
+// can count the calls of one exchange with strace.
 //
 // Port 8888 must be free (scripts/bench runs it in a network namespace of
 // its own when it can).
@@ -24,11 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "adb_server.h"
 #include "core/device_link.h"
 #include "core/device_operations.h"
 #include "core/library.h"
 #include "core/request.h"
-#include "adb_server.h"
 #include "sim_process.h"
 
 namespace {
@@ -96,17 +103,26 @@ double TimeBlock(int exchanges, Exchange exchange) {
   return std::chrono::duration<double>(Clock::now() - start).count() / exchanges;
 }
 
+// A mark in a system-call trace: a write to no descriptor, which fails at
+// once and changes nothing.
+void Mark(const std::string& phase) {
+  const std::string text = "velkor-mark " + phase;
+  [[maybe_unused]] ssize_t ignored = ::write(-1, text.data(), text.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int perBlock = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-  const int blocks = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+  const bool marking = argc > 1 && std::string(argv[1]) == "--mark";
+  const int marked = marking && argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+  const int perBlock = !marking && argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const int blocks = !marking && argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
 
   // The login runs adb (its forward finds no device here); the server it
   // starts is this run's own, on its own port, and is killed at the end.
   velkor::testing::AdbServer adb(16443);
   velkor::testing::SimProcess sim({"--port", std::to_string(velkor::kLocalPort), "--password", kPassword});
-  velkor::Library lib(velkor::Variant::kStandard, kPassword);
+  velkor::Library lib(velkor::platform::DefaultEnv(), velkor::Variant::kStandard, kPassword);
   uint16_t retCode = 0;
   if (!lib.InitDevice(kPassword, &retCode) || retCode != 1) {
     std::fprintf(stderr, "login through the library failed (%u)\n", retCode);
@@ -133,6 +149,15 @@ int main(int argc, char** argv) {
   // Warm both paths up, then alternate so that drift hits both alike.
   TimeBlock(perBlock / 4 + 1, throughCore);
   TimeBlock(perBlock / 4 + 1, byHand);
+  if (marking) {
+    Mark("core");
+    TimeBlock(marked, throughCore);
+    Mark("plain");
+    TimeBlock(marked, byHand);
+    Mark("end");
+    lib.ReleaseDevice();
+    return 0;
+  }
   std::vector<double> core;
   std::vector<double> socket;
   for (int block = 0; block < blocks; ++block) {

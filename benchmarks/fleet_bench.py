@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """velkorctl against eight recorder-sim adb devices: how the time of a run
 grows with the number of recorders, and what one recorder costs against the
 same work done by hand with adb and a socket. Prints medians and ratios.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What this process holds now (open descriptors, threads, resident memory),
 // read from /proc, and the goal the cycle benchmarks hold it to: nothing
 // more after many cycles than after the first, and less than 1 MB of memory.

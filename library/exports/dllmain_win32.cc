@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Load and unload of velkor.dll.
 //
 // The instance is made at the first call of an export, not in DllMain:

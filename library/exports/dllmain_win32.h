@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's one instance per process on Windows, and its unload, which
 // DllMain runs (dllmain_win32.cc).
 #ifndef VELKOR_EXPORTS_DLLMAIN_WIN32_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exported C functions: thin doors into the one Library instance of the
 // process, which runs on the platform's default Env. Each catches
 // everything, so no exception ever reaches a caller. The instance is made
@@ -29,9 +30,7 @@
 namespace {
 
 #if defined(_WIN32)
-velkor::Library& TheLibrary() {
-  return velkor::exports::WindowsLibrary(VELKOR_VARIANT, VELKOR_EARLY_PASSWORD_DEFAULT);
-}
+velkor::Library& TheLibrary() { return velkor::exports::WindowsLibrary(VELKOR_VARIANT, VELKOR_EARLY_PASSWORD_DEFAULT); }
 #else
 struct LoadedLibrary {
   velkor::Library library{velkor::platform::DefaultEnv(), VELKOR_VARIANT, VELKOR_EARLY_PASSWORD_DEFAULT};
@@ -115,7 +114,8 @@ unsigned char SyncDevTime(const char* password, uint16_t* retCode) {
 }
 
 unsigned char SetMSDC(const char* password, uint16_t* retCode) {
-  return Guarded<unsigned char>(0, [&] { return velkor::SwitchToMassStorage(TheLibrary().link(), password, retCode).ok(); });
+  return Guarded<unsigned char>(
+      0, [&] { return velkor::SwitchToMassStorage(TheLibrary().link(), password, retCode).ok(); });
 }
 
 unsigned char ReadDeviceResolution(int32_t* width, int32_t* height, const char* password, uint16_t* retCode) {
@@ -124,7 +124,8 @@ unsigned char ReadDeviceResolution(int32_t* width, int32_t* height, const char* 
 }
 
 unsigned char ReadDeviceBatteryDumpEnergy(int32_t* battery, const char* password, uint16_t* retCode) {
-  return Guarded<unsigned char>(0, [&] { return velkor::ReadBattery(TheLibrary().link(), battery, password, retCode).ok(); });
+  return Guarded<unsigned char>(
+      0, [&] { return velkor::ReadBattery(TheLibrary().link(), battery, password, retCode).ok(); });
 }
 
 int32_t VELKOR_API_SendMsg(const char* data, int32_t count) {
@@ -137,9 +138,9 @@ int32_t VELKOR_API_RecvMsg(char* destination) {
 
 int32_t VELKOR_API_CMD(const char* argumentLine) {
   return Guarded<int32_t>(kCmdNotStarted, [&] {
-    std::optional<velkor::platform::LaunchOutcome> launched = TheLibrary().Cmd(argumentLine);
+    std::optional<velkor::Status> launched = TheLibrary().Cmd(argumentLine);
     if (!launched) return kCmdWithoutLine;
-    return launched->started() ? kCmdStarted : kCmdNotStarted;
+    return launched->ok() ? kCmdStarted : kCmdNotStarted;
   });
 }
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* velkor: access to a body-worn video recorder attached by USB.
  *
  * The recorder is reached through the adb tool in the folder "adb" beside the

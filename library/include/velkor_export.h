@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* How the library's functions are exported. Integrators include velkor.h,
  * which includes this header; nothing here needs to be set by hand. */
 #ifndef VELKOR_EXPORT_H_

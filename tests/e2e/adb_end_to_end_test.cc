@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library through the real adb to recorder-sim acting as a device: the
 // listing, a cold login, logout and login, device selection, and a push.
 #include <gmock/gmock.h>
@@ -54,7 +55,9 @@ class EndToEndTest : public ::testing::Test {
   // server is killed when the test ends.
   EndToEndTest() : adb_(16037) {}
 
-  std::unique_ptr<Library> MakeLibrary() { return std::make_unique<Library>(Variant::kStandard, "123456"); }
+  std::unique_ptr<Library> MakeLibrary() {
+    return std::make_unique<Library>(platform::DefaultEnv(), Variant::kStandard, "123456");
+  }
 
   std::vector<std::string> List(Library& lib) {
     char buffer[1600] = {};
@@ -167,8 +170,7 @@ TEST_F(EndToEndTest, PushLineStoresAFileWhosePathHasBlanks) {
   std::string bytes(70000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   WriteFile(photo, bytes);
-  EXPECT_EQ(lib->Cmd(("push \"" + photo + "\" \"/sdcard/face dir/face 1.jpg\"").c_str()),
-            platform::LaunchOutcome::Started());
+  EXPECT_EQ(lib->Cmd(("push \"" + photo + "\" \"/sdcard/face dir/face 1.jpg\"").c_str()), Status::Ok());
   const std::string stored = device.storage() + "/sdcard/face dir/face 1.jpg";
   EXPECT_TRUE(Eventually([&] { return ReadFile(stored) == bytes; }, std::chrono::seconds(10)));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fault matrix: the faults a docking station meets, each against the
 // real library through its C interface (recorder-sim, a hostile peer of our
 // own on port 8888, or a misbehaving stand-in adb), each with the result

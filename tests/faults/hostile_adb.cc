@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in for the bridge tool that misbehaves on request, installed as
 // adb/adb beside the fault matrix. Set by environment:
 //   HOSTILE_ADB_PIDS          append this process's id, one a line

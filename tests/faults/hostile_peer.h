@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A recorder that misbehaves in ways recorder-sim does not: it listens on
 // 127.0.0.1:8888 and runs a script on each connection it accepts, on a
 // thread of its own, until the object ends.

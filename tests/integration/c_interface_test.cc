@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exported C interface of one built variant, linked at load time like an
 // integrator's program. The library's state is process-wide, so each test
 // starts by logging out and clearing the selection.

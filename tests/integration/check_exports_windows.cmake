@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks a built velkor.dll with objdump -p: its export table holds exactly
 # the plain names of its .def list (no decoration, no ordinal-only entries),
 # and every DLL it imports is one that Windows itself provides, so the DLL

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A host program for velkor.dll, loading it at run time as an integrator's
  * program may, so that a test can watch how the DLL unloads:
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keep-alive thread against a real peer: its heartbeats never mix with
 // requests or reach a closed socket. Its timing is a unit test on a fake
 // clock (tests/unit/keep_alive_test.cc).

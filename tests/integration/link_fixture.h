@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fresh library core for each test, the stand-in bridge tool's log and a
 // simulator on 127.0.0.1:8888 that tests start with their own options.
 #ifndef VELKOR_TESTS_LINK_FIXTURE_H_
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "platform/env.h"
 #include "sim_process.h"
 #include "test_env.h"
 
@@ -41,7 +43,7 @@ class LinkTest : public ::testing::Test {
   }
 
   static std::unique_ptr<Library> MakeLibrary(Variant variant = Variant::kStandard) {
-    return std::make_unique<Library>(variant, "123456");
+    return std::make_unique<Library>(platform::DefaultEnv(), variant, "123456");
   }
 
   std::vector<std::string> AdbLines() const { return testing::AdbLines(adbLog_); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Listing attached devices through the console and the stand-in tool, and
 // the library's own list that is never cleared.
 #include <gmock/gmock.h>
@@ -12,7 +13,6 @@
 
 #include "core/console_runner.h"
 #include "platform/env.h"
-#include "platform/platform.h"
 #include "link_fixture.h"
 
 namespace velkor::testing {
@@ -142,8 +142,8 @@ TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndSpecialCharacters) {
   std::string tool = folder + "\\adb.cmd";
   WriteFile(tool, "@echo List of devices attached\r\n@echo R1\tdevice\r\n@echo.\r\n");
   ConsoleRunner runner(platform::DefaultEnv(), std::chrono::steady_clock::now() + std::chrono::seconds(10));
-  ASSERT_TRUE(runner.StartConsole(""));
-  runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
+  ASSERT_TRUE(runner.StartConsole("").ok());
+  runner.WriteLines(platform::DefaultEnv().ConsoleCommand(tool, "devices"));
   runner.WriteLines("exit\nexit");
   EXPECT_TRUE(runner.WaitForReader());
   auto lines = AllLines(runner);
@@ -155,7 +155,7 @@ TEST_F(LinkTest, ConsoleThatHangsEndsAtTheDeadline) {
   auto started = std::chrono::steady_clock::now();
   {
     ConsoleRunner runner(platform::DefaultEnv(), started + std::chrono::seconds(1));
-    ASSERT_TRUE(runner.StartConsole(""));
+    ASSERT_TRUE(runner.StartConsole("").ok());
     // set /p waits for a line that never comes.
     runner.WriteLines("echo partial& set /p never=");
     EXPECT_FALSE(runner.WaitForReader());
@@ -171,8 +171,8 @@ TEST_F(LinkTest, ConsoleRunsAToolWhosePathHasBlanksAndQuotes) {
   WriteFile(tool, "#!/bin/sh\necho \"List of devices attached\"\necho \"R1\tdevice\"\necho\n");
   ::chmod(tool.c_str(), 0755);
   ConsoleRunner runner(platform::DefaultEnv(), std::chrono::steady_clock::now() + std::chrono::seconds(10));
-  ASSERT_TRUE(runner.StartConsole(""));
-  runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
+  ASSERT_TRUE(runner.StartConsole("").ok());
+  runner.WriteLines(platform::DefaultEnv().ConsoleCommand(tool, "devices"));
   runner.WriteLines("exit\nexit");
   EXPECT_TRUE(runner.WaitForReader());
   EXPECT_EQ(runner.ReadLine(), "List of devices attached");
@@ -183,7 +183,7 @@ TEST_F(LinkTest, ConsoleThatHangsEndsAtTheDeadline) {
   auto started = std::chrono::steady_clock::now();
   {
     ConsoleRunner runner(platform::DefaultEnv(), started + std::chrono::seconds(1));
-    ASSERT_TRUE(runner.StartConsole(""));
+    ASSERT_TRUE(runner.StartConsole("").ok());
     runner.WriteLines("echo partial; sleep 30");
     EXPECT_FALSE(runner.WaitForReader());
     EXPECT_EQ(runner.ReadLine(), "partial");

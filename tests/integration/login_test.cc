@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Login through the real stand-in tool and simulator: a missing tool, a
 // cold login that waits for the forwarding, the tool's folder and the
 // password setting. The sequences themselves (launch lines, retries,

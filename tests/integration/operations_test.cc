@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorder operations through the core, against the simulator: what
 // each sends, what it takes from a reply (hostile ones included) and the
 // result codes it leaves.
@@ -11,7 +12,7 @@
 #include "core/device_operations.h"
 #include "core/record_operations.h"
 #include "link_fixture.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor::testing {
 namespace {
@@ -344,9 +345,9 @@ TEST_F(OperationsTest, ClockIsSetInChinaTimeAndTheZoneOnlyByTheTimeZoneBuild) {
       ++casesRun;
       Login({}, variant);
       uint16_t retCode = 0;
-      auto before = ClockText(platform::UtcSeconds());
+      auto before = ClockText(platform::DefaultEnv().UtcSeconds());
       ASSERT_EQ(SyncClock(link(), features(), "123456", &retCode).ok(), 1);
-      auto after = ClockText(platform::UtcSeconds());
+      auto after = ClockText(platform::DefaultEnv().UtcSeconds());
       EXPECT_EQ(retCode, 5);
       std::smatch match;
       std::string request = LastRequest();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Raw sends and the bridge tool run with a caller's argument line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST_F(LinkTest, CmdRunsTheToolWithTheLineSplitLikeWindowsDoes) {
   ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
   ForgetAdbCalls();
 
-  EXPECT_EQ(lib->Cmd(R"(push "/tmp/my photos/a b.jpg" "/sdcard/face/x & y/1.jpg")"), platform::LaunchOutcome::Started());
+  EXPECT_EQ(lib->Cmd(R"(push "/tmp/my photos/a b.jpg" "/sdcard/face/x & y/1.jpg")"), Status::Ok());
   ASSERT_TRUE(Eventually([&] { return !ReadAdbCalls(adbLog_).empty(); }, std::chrono::seconds(5)));
   auto call = ReadAdbCalls(adbLog_)[0];
   EXPECT_THAT(call.arguments, ElementsAre("push", "/tmp/my photos/a b.jpg", "/sdcard/face/x & y/1.jpg"));
@@ -70,7 +71,7 @@ TEST_F(LinkTest, CmdDoesNotWaitAndLeavesNoZombie) {
   ASSERT_TRUE(::GetProcessHandleCount(::GetCurrentProcess(), &handlesBefore));
 #endif
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(lib->Cmd("version"), platform::LaunchOutcome::Started());
+  EXPECT_EQ(lib->Cmd("version"), Status::Ok());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 #if defined(_WIN32)
   // The tool runs on, and we hold no handle to it.
@@ -92,7 +93,11 @@ TEST_F(LinkTest, CmdResults) {
   uint16_t retCode = 0;
   ASSERT_EQ(lib->InitDevice("123456", &retCode), 1);
   BridgeToolMissing missing;
-  EXPECT_EQ(lib->Cmd("devices"), platform::LaunchOutcome::CouldNotStart());
+  // Not started, and why, in the OS's words after the tool's path.
+  std::optional<Status> started = lib->Cmd("devices");
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(started->cause(), Cause::kAdbMissing);
+  EXPECT_NE(started->message().find(lib->link().toolDirectory()), std::string::npos) << started->message();
 }
 
 }  // namespace

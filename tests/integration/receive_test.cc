@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading one reply: the two prefix bytes dropped, the 1024-byte read, the
 // remainder left for the next read, pieces gathered within the wait. The
 // waits that run out are unit tests on a fake clock

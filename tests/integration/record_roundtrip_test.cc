@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A personnel record written and read back through the simulator comes back
 // byte for byte, in every variant, under a UTF-8 and a GBK locale; names in
 // GBK reach the recorder as the right characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading and unloading a built library: unloading waits for the keep-alive
 // thread after a 5-second pause; the early build has no thread to wait for.
 #include <dlfcn.h>

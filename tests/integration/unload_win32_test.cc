@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How velkor.dll unloads, watched from a host program of its own: at the
 // end of the process a build with a keep-alive thread pauses 5 seconds; a
 // FreeLibrary while the host runs on never waits under the loader lock (a

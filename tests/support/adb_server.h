@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real adb with a server of the test's own (its own port, so tests never
 // meet another server), killed when the test ends.
 #ifndef VELKOR_TESTS_ADB_SERVER_H_

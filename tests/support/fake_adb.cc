@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in for the bridge tool, installed as adb/adb (adb.exe) beside
 // the test programs. It records how it was called and plays the parts the
 // tests set by environment:
@@ -18,6 +19,8 @@
 //   FAKE_ADB_FORWARD_PORT    what "forward tcp:0 ..." prints: the port adb would
 //                            have chosen (a simulator listening there itself)
 //   FAKE_ADB_EXIT            exit status (default 0)
+//   FAKE_ADB_ENDLESS         "devices" prints without end, until its output
+//                            can no longer be written
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,7 +115,14 @@ int Run(const std::vector<std::string>& args) {
   const char* trigger = std::getenv("FAKE_ADB_FORWARD_TRIGGER");
   if (isForward && trigger != nullptr && *trigger != '\0') BringUpForwarding(trigger);
 
-  const bool listing = !args.empty() && args[0] == "devices" && (args.size() == 1 || (args.size() == 2 && args[1] == "-l"));
+  const bool listing =
+      !args.empty() && args[0] == "devices" && (args.size() == 1 || (args.size() == 2 && args[1] == "-l"));
+  if (listing && std::getenv("FAKE_ADB_ENDLESS") != nullptr) {
+    const std::string chunk(4096, 'x');
+    while (std::fwrite(chunk.data(), 1, chunk.size(), stdout) == chunk.size() && std::fflush(stdout) == 0) {
+    }
+    return 1;
+  }
   if (listing) {
     std::optional<std::string> devices;
     if (const char* file = std::getenv("FAKE_ADB_DEVICES_FILE")) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the stand-in bridge tool needs of the system, one implementation per
 // platform (fake_adb_posix.cc, fake_adb_win32.cc).
 #ifndef VELKOR_TESTS_FAKE_ADB_SYSTEM_H_

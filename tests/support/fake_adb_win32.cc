@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // adb.exe: the stand-in built for Windows.
 #include <winsock2.h>
 #include <windows.h>

@@ -1,6 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fake_env.h"
-
-#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,9 +24,10 @@ class FakeEnv::Socket final : public platform::Socket {
     --env_.liveSockets_;
   }
   bool valid() const override { return open_; }
-  bool Connect(uint16_t port) override {
+  Status Connect(uint16_t port) override {
     std::lock_guard<std::mutex> lock(env_.mutex_);
-    if (!open_) return false;
+    const std::string context = "connecting to 127.0.0.1:" + std::to_string(port);
+    if (!open_) return Status::Failure(Cause::kConnectionClosed, context + ": the socket is closed");
     env_.connectPorts_.push_back(port);
     bool accepted = env_.acceptConnects_;
     if (!env_.connectAnswers_.empty()) {
@@ -35,43 +35,40 @@ class FakeEnv::Socket final : public platform::Socket {
       env_.connectAnswers_.pop_front();
     }
     connected_ = accepted;
-    return accepted;
+    if (!accepted) return Status::Failure(Cause::kConnectionRefused, context + ": Connection refused");
+    return Status::Ok();
   }
-  int Send(const char* data, int count) override {
+  Result<size_t> Send(const char* data, size_t count, milliseconds limit) override {
     std::lock_guard<std::mutex> lock(env_.mutex_);
-    if (!open_ || !connected_ || !env_.writable_) return -1;
-    env_.sends_.push_back({env_.ElapsedLocked(), std::string(data, static_cast<size_t>(count))});
+    if (!open_) return Status::Failure(Cause::kConnectionClosed, "sending: the socket is closed");
+    if (!connected_) return Status::Failure(Cause::kConnectionClosed, "sending: Broken pipe");
+    if (!env_.writable_) {
+      env_.AdvanceLocked(std::max(limit, milliseconds(0)));
+      return Status::Failure(Cause::kTimedOut,
+                             "no room to send within " + std::to_string(limit.count()) + " ms: the peer does not read");
+    }
+    env_.sends_.push_back({env_.ElapsedLocked(), std::string(data, count)});
     if (!IsHeartbeat(env_.sends_.back().bytes) && !env_.answers_.empty()) {
       for (auto& chunk : env_.answers_.front()) env_.replies_.push_back(std::move(chunk));
       env_.answers_.pop_front();
     }
     return count;
   }
-  int WaitReadable(milliseconds limit) override {
+  Result<size_t> Receive(char* buffer, size_t capacity, milliseconds limit) override {
     std::lock_guard<std::mutex> lock(env_.mutex_);
-    if (!open_) return -1;
-    if (!connected_) return 1;  // like a socket with an error waiting
-    if (!env_.replies_.empty() || env_.peerClosed_) return 1;
-    env_.AdvanceLocked(std::max(limit, milliseconds(0)));
-    return 0;
-  }
-  int WaitWritable(milliseconds limit) override {
-    std::lock_guard<std::mutex> lock(env_.mutex_);
-    if (!open_) return -1;
-    if (env_.writable_) return 1;
-    env_.AdvanceLocked(std::max(limit, milliseconds(0)));
-    return 0;
-  }
-  int Receive(char* buffer, int capacity) override {
-    std::lock_guard<std::mutex> lock(env_.mutex_);
-    if (!open_ || !connected_) return -1;
-    if (env_.replies_.empty()) return env_.peerClosed_ ? 0 : -1;
+    if (!open_) return Status::Failure(Cause::kConnectionClosed, "receiving: the socket is closed");
+    if (!connected_) return Status::Failure(Cause::kSystem, "receiving: Transport endpoint is not connected");
+    if (env_.replies_.empty()) {
+      if (env_.peerClosed_) return Status::Failure(Cause::kConnectionClosed, "the peer closed the connection");
+      env_.AdvanceLocked(std::max(limit, milliseconds(0)));
+      return Status::Failure(Cause::kNoReply, "nothing came within " + std::to_string(limit.count()) + " ms");
+    }
     std::string& chunk = env_.replies_.front();
-    size_t count = std::min(chunk.size(), static_cast<size_t>(capacity));
+    size_t count = std::min(chunk.size(), capacity);
     std::memcpy(buffer, chunk.data(), count);
     chunk.erase(0, count);
     if (chunk.empty()) env_.replies_.pop_front();
-    return static_cast<int>(count);
+    return count;
   }
   void Close() override { open_ = false; }
 
@@ -84,27 +81,27 @@ class FakeEnv::Socket final : public platform::Socket {
 class FakeEnv::Console final : public platform::Console {
  public:
   explicit Console(FakeEnv& env) : env_(env) {}
-  bool Start(const std::string& commandLine) override {
+  Status Start(const std::string& commandLine) override {
     std::lock_guard<std::mutex> lock(env_.mutex_);
     env_.consoleStarts_.push_back(commandLine);
-    if (!env_.console_.starts) return false;
+    if (!env_.console_.starts) return Status::Failure(Cause::kSystem, "cmd.exe: No such file or directory");
     running_ = true;
     pending_ = env_.console_.output;
     ends_ = env_.console_.outputEnds;
-    return true;
+    return Status::Ok();
   }
-  bool Write(const std::string& bytes) override {
+  Status Write(const std::string& bytes) override {
     std::lock_guard<std::mutex> lock(env_.mutex_);
-    if (!running_) return false;
+    if (!running_) return Status::Failure(Cause::kConnectionClosed, "the console is not running");
     env_.consoleWrites_.push_back(bytes);
     ++writes_;
     if (bytes.find("exit") != std::string::npos) told_ = true;
     env_.changed_.notify_all();
-    return true;
+    return Status::Ok();
   }
-  int Read(char* buffer, int capacity, milliseconds limit) override {
+  Result<size_t> Read(char* buffer, size_t capacity, milliseconds limit) override {
     std::unique_lock<std::mutex> lock(env_.mutex_);
-    if (!running_) return -1;
+    if (!running_) return Status::Failure(Cause::kConnectionClosed, "the console is not running");
     if (!told_) {
       // Like a shell that has not been given its commands yet: the read
       // waits for the next write (or the end of the console), and the clock
@@ -112,17 +109,17 @@ class FakeEnv::Console final : public platform::Console {
       // deadline.
       env_.changed_.wait(lock, [&] { return !running_ || writes_ != seenWrites_; });
       seenWrites_ = writes_;
-      return kReadTimedOut;
+      return TimedOut(limit);
     }
     if (!pending_.empty()) {
-      size_t count = std::min(pending_.size(), static_cast<size_t>(capacity));
+      size_t count = std::min(pending_.size(), capacity);
       std::memcpy(buffer, pending_.data(), count);
       pending_.erase(0, count);
-      return static_cast<int>(count);
+      return count;
     }
-    if (ends_) return 0;
+    if (ends_) return Status::Failure(Cause::kConnectionClosed, "the console's output has ended");
     env_.AdvanceLocked(limit);  // hangs: nothing more ever comes
-    return kReadTimedOut;
+    return TimedOut(limit);
   }
   void Terminate() override {
     std::lock_guard<std::mutex> lock(env_.mutex_);
@@ -131,6 +128,10 @@ class FakeEnv::Console final : public platform::Console {
   }
 
  private:
+  static Status TimedOut(milliseconds limit) {
+    return Status::Failure(Cause::kTimedOut, "no output within " + std::to_string(limit.count()) + " ms");
+  }
+
   FakeEnv& env_;
   bool running_ = false;
   bool told_ = false;
@@ -167,22 +168,14 @@ class FakeEnv::Event final : public platform::Event {
 
 class FakeEnv::Startup final : public platform::SocketStartup {
  public:
-  explicit Startup(bool started) : started_(started) {}
-  bool started() const override { return started_; }
-  void Shutdown() override { started_ = false; }
-
- private:
-  bool started_;
+  void Shutdown() override {}
 };
 
 // --- FakeEnv ----------------------------------------------------------------
 
 FakeEnv::FakeEnv()
     // Far from the real clock's values, so a mix-up shows.
-    : start_(std::chrono::steady_clock::time_point() + std::chrono::hours(1000)), now_(start_) {
-  const std::string separator(1, platform::PathSeparator());
-  executablePath_ = separator + "fake" + separator + "Host";
-}
+    : start_(std::chrono::steady_clock::time_point() + std::chrono::hours(1000)), now_(start_) {}
 
 FakeEnv::~FakeEnv() = default;
 
@@ -213,8 +206,8 @@ void FakeEnv::ForgetLaunches() {
   launches_.clear();
 }
 
-platform::LaunchOutcome FakeEnv::DoLaunch(FakeLaunch::Form form, const platform::Program& program, milliseconds limit,
-                                          std::string* output) {
+Result<platform::LaunchOutcome> FakeEnv::DoLaunch(FakeLaunch::Form form, const platform::Program& program,
+                                                  milliseconds limit) {
   std::function<FakeLaunchReply(const FakeLaunch&)> handler;
   FakeLaunch launch;
   std::optional<FakeLaunchReply> queued;
@@ -231,32 +224,31 @@ platform::LaunchOutcome FakeEnv::DoLaunch(FakeLaunch::Form form, const platform:
   }
   // The handler runs without the lock: it may look at the env.
   FakeLaunchReply reply = queued ? *queued : handler ? handler(launch) : FakeLaunchReply{};
+  if (reply.couldNotStart) return Status::Failure(Cause::kSystem, *reply.couldNotStart);
   std::lock_guard<std::mutex> lock(mutex_);
-  platform::LaunchOutcome outcome = reply.outcome;
-  if (form != FakeLaunch::Form::kNotAwaited && outcome.started()) {
-    if (reply.takes > limit) {
-      AdvanceLocked(limit);
-      outcome = platform::LaunchOutcome::Started();  // still running at the limit
-    } else {
-      AdvanceLocked(reply.takes);
-    }
+  if (form == FakeLaunch::Form::kNotAwaited) return reply.outcome;
+  if (reply.takes > limit) {
+    AdvanceLocked(limit);
+    platform::LaunchOutcome cut = platform::LaunchOutcome::TimedOut();  // still running at the limit
+    cut.output = reply.outcome.output;
+    cut.errors = reply.outcome.errors;
+    return cut;
   }
-  if (form == FakeLaunch::Form::kNotAwaited && outcome.started()) outcome = platform::LaunchOutcome::Started();
-  if (output != nullptr) *output = outcome.started() ? reply.output : std::string();
-  return outcome;
+  AdvanceLocked(reply.takes);
+  return reply.outcome;
 }
 
-platform::LaunchOutcome FakeEnv::StartProgram(const platform::Program& program) {
-  return DoLaunch(FakeLaunch::Form::kNotAwaited, program, milliseconds(0), nullptr);
+Status FakeEnv::StartProgram(const platform::Program& program) {
+  return DoLaunch(FakeLaunch::Form::kNotAwaited, program, milliseconds(0)).status();
 }
 
-platform::LaunchOutcome FakeEnv::RunProgram(const platform::Program& program, milliseconds limit) {
-  return DoLaunch(FakeLaunch::Form::kAwaited, program, limit, nullptr);
+Result<platform::LaunchOutcome> FakeEnv::RunProgram(const platform::Program& program, milliseconds limit) {
+  return DoLaunch(FakeLaunch::Form::kAwaited, program, limit);
 }
 
-platform::LaunchOutcome FakeEnv::RunProgramCapturingOutput(const platform::Program& program, milliseconds limit,
-                                                           std::string* output) {
-  return DoLaunch(FakeLaunch::Form::kCapturing, program, limit, output);
+Result<platform::LaunchOutcome> FakeEnv::RunProgramCapturingOutput(const platform::Program& program,
+                                                                   milliseconds limit) {
+  return DoLaunch(FakeLaunch::Form::kCapturing, program, limit);
 }
 
 void FakeEnv::QueueConnect(bool accepted) {
@@ -403,6 +395,11 @@ void FakeEnv::SetExecutablePath(std::string path) {
   executablePath_ = std::move(path);
 }
 
+void FakeEnv::SetWindowsConventions(bool windows) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  windows_ = windows;
+}
+
 void FakeEnv::SetTimeZoneBias(int minutes) {
   std::lock_guard<std::mutex> lock(mutex_);
   timeZoneBias_ = minutes;
@@ -432,21 +429,42 @@ std::string FakeEnv::Output() const {
 
 std::unique_ptr<platform::Console> FakeEnv::NewConsole() { return std::make_unique<Console>(*this); }
 
-std::unique_ptr<platform::SocketStartup> FakeEnv::StartSocketLayer() {
+Result<std::unique_ptr<platform::SocketStartup>> FakeEnv::StartSocketLayer() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::make_unique<Startup>(socketLayerStarts_);
+  if (!socketLayerStarts_) return Status::Failure(Cause::kSystem, "starting Windows Sockets 2.2: not ready");
+  return std::unique_ptr<platform::SocketStartup>(std::make_unique<Startup>());
 }
 
-std::unique_ptr<platform::Socket> FakeEnv::NewLoopbackSocket() {
+Result<std::unique_ptr<platform::Socket>> FakeEnv::NewLoopbackSocket() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (socketCreationFails_) return nullptr;
+  if (socketCreationFails_) return Status::Failure(Cause::kSystem, "making a socket: Too many open files");
   ++liveSockets_;
-  return std::make_unique<Socket>(*this);
+  return std::unique_ptr<platform::Socket>(std::make_unique<Socket>(*this));
 }
 
-std::string FakeEnv::ExecutablePath() {
+char FakeEnv::PathSeparator() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return executablePath_;
+  return windows_ ? '\\' : '/';
+}
+
+std::string FakeEnv::ConsoleCommand(const std::string& toolPath, const std::string& arguments) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (windows_) return "\"" + toolPath + "\" " + arguments;
+  std::string quoted = "'";
+  for (char c : toolPath) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "' " + arguments;
+}
+
+std::string FakeEnv::ConsoleLineEnd() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return windows_ ? "\r\n" : "\n";
+}
+
+Result<std::string> FakeEnv::ExecutablePath() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (executablePath_) return *executablePath_;
+  const std::string separator(1, windows_ ? '\\' : '/');
+  return separator + "fake" + separator + "Host";
 }
 
 std::string FakeEnv::Utf8ToAnsi(const std::string& text) {

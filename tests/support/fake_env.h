@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 // A scripted platform::Env for fast tests of the library's core: launches
 // answer from a script and are recorded, loopback sockets are fakes with
 // scripted connects, queued reply bytes and recorded sends, the console is
-// a script, and the clock is virtual.
+// a script, the conventions are POSIX's or Windows' as told, and the clock
+// is virtual. Its failures carry the causes and words the real Envs give.
 //
 // The virtual clock: a sleep, a socket wait with nothing to read and a
 // launch that "takes" time move it forward at once; an Event wait blocks
@@ -22,8 +24,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/env.h"
 
 namespace velkor::testing {
@@ -41,15 +45,25 @@ struct FakeLaunch {
 
 // How the fake answers one launch.
 struct FakeLaunchReply {
+  // How a program that starts ends, with what it printed on its standard
+  // output and error (the awaited forms give them back).
   platform::LaunchOutcome outcome = platform::LaunchOutcome::Exited(0);
-  std::string output;     // what it prints, for the capturing form
-  milliseconds takes{0};  // virtual time an awaited launch takes (cut at the limit, which then gives kStarted)
+  // Why it cannot start, in the OS's words; nullopt: it starts.
+  std::optional<std::string> couldNotStart;
+  milliseconds takes{0};  // virtual time an awaited launch takes (cut at the limit, which then gives kTimedOut)
 };
 
 inline FakeLaunchReply LaunchReply(platform::LaunchOutcome outcome, milliseconds takes = milliseconds(0)) {
   FakeLaunchReply reply;
-  reply.outcome = outcome;
+  reply.outcome = std::move(outcome);
   reply.takes = takes;
+  return reply;
+}
+
+// A program that cannot start, as the OS would say why.
+inline FakeLaunchReply CouldNotStart(std::string why = "/fake/adb/adb: No such file or directory") {
+  FakeLaunchReply reply;
+  reply.couldNotStart = std::move(why);
   return reply;
 }
 
@@ -98,7 +112,7 @@ class FakeEnv : public platform::Env {
   void QueueAnswer(std::vector<std::string> chunks);
   // The peer closes after the bytes queued so far: receives give 0.
   void ClosePeer();
-  // While false, WaitWritable waits out its limit and a send fails.
+  // While false, a send waits out its limit and fails with kTimedOut.
   void SetWritable(bool writable);
   std::vector<FakeSend> Sends() const;  // sends on connected sockets
   // The same without heartbeats.
@@ -128,6 +142,9 @@ class FakeEnv : public platform::Env {
   void SetVariable(const std::string& name, const std::string& value);
   void UnsetVariable(const std::string& name);
   void SetExecutablePath(std::string path);
+  // The conventions of Windows ('\\', "adb.exe", cmd.exe's quoting and CR LF)
+  // instead of those of POSIX, which the fake has unless told otherwise.
+  void SetWindowsConventions(bool windows);
   void SetTimeZoneBias(int minutes);
   void SetUtcStart(std::int64_t seconds);
   void SetSocketLayerStarts(bool starts);
@@ -136,14 +153,17 @@ class FakeEnv : public platform::Env {
   std::string Output() const;  // every diagnostic written, in order
 
   // --- platform::Env ---
-  platform::LaunchOutcome StartProgram(const platform::Program& program) override;
-  platform::LaunchOutcome RunProgram(const platform::Program& program, milliseconds limit) override;
-  platform::LaunchOutcome RunProgramCapturingOutput(const platform::Program& program, milliseconds limit,
-                                                    std::string* output) override;
+  Status StartProgram(const platform::Program& program) override;
+  Result<platform::LaunchOutcome> RunProgram(const platform::Program& program, milliseconds limit) override;
+  Result<platform::LaunchOutcome> RunProgramCapturingOutput(const platform::Program& program,
+                                                            milliseconds limit) override;
   std::unique_ptr<platform::Console> NewConsole() override;
-  std::unique_ptr<platform::SocketStartup> StartSocketLayer() override;
-  std::unique_ptr<platform::Socket> NewLoopbackSocket() override;
-  std::string ExecutablePath() override;
+  Result<std::unique_ptr<platform::SocketStartup>> StartSocketLayer() override;
+  Result<std::unique_ptr<platform::Socket>> NewLoopbackSocket() override;
+  char PathSeparator() override;
+  std::string ConsoleCommand(const std::string& toolPath, const std::string& arguments) override;
+  std::string ConsoleLineEnd() override;
+  Result<std::string> ExecutablePath() override;
   std::string Utf8ToAnsi(const std::string& text) override;
   std::string AnsiToUtf8(const std::string& text) override;
   int TimeZoneBiasMinutes() override;
@@ -160,8 +180,7 @@ class FakeEnv : public platform::Env {
   class Event;
   class Startup;
 
-  platform::LaunchOutcome DoLaunch(FakeLaunch::Form form, const platform::Program& program, milliseconds limit,
-                                   std::string* output);
+  Result<platform::LaunchOutcome> DoLaunch(FakeLaunch::Form form, const platform::Program& program, milliseconds limit);
   void AdvanceLocked(milliseconds duration);
   milliseconds ElapsedLocked() const;
 
@@ -193,7 +212,8 @@ class FakeEnv : public platform::Env {
   std::multiset<std::chrono::steady_clock::time_point> blockedWaits_;
 
   std::map<std::string, std::string> variables_;
-  std::string executablePath_;
+  std::optional<std::string> executablePath_;  // nullopt: SEP fake SEP Host
+  bool windows_ = false;
   int timeZoneBias_ = -480;
   std::int64_t utcStart_ = 1700000000;
   bool socketLayerStarts_ = true;

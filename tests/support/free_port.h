@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A loopback port nothing listens on, for tests that start a server of
 // their own or need a refused connect (POSIX only).
 #ifndef VELKOR_TESTS_FREE_PORT_H_

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Keeps recorder-sim for a test program that runs under wine. Such a program
 # can start a Linux program but gets neither its output nor a handle to end
 # it, so it starts this script instead:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // recorder-sim for a test: started with the test's options, its output read
 // for the addresses it listens on, and stopped (by its process, never by
 // name) when the test ends, so nothing is left running. The Windows build,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // recorder-sim for the Windows test programs, which run under wine while
 // the simulator is a Linux program. Wine starts a Linux program for
 // CreateProcess, but passes it none of our handles and gives us no process

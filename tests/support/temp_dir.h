@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fresh folder for one test, removed with everything in it afterwards.
 #ifndef VELKOR_TESTS_TEMP_DIR_H_
 #define VELKOR_TESTS_TEMP_DIR_H_

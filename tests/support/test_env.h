@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small helpers the tests share: files, the stand-in bridge tool's call log,
 // the simulator's received bytes and counters, the environment, locale and
 // time zone of a case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The argument lines given to the bridge tool.
 #include "core/bridge_commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorder's clock text (always UTC+8) and the computer's zone in hours.
 #include "base/clock_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion between UTF-8 and the code page of the environment's locale,
 // read at each call. The cases Windows shares are in codepage_test.cc.
 #include <locale.h>
@@ -8,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor::platform {
 namespace {
@@ -52,24 +53,26 @@ class GbkLocaleTest : public LocaleTest {
 };
 
 TEST_F(GbkLocaleTest, CharacterTheCodePageLacksBecomesQuestionMark) {
-  EXPECT_EQ(Utf8ToAnsi(kGrin), "?");
-  EXPECT_EQ(Utf8ToAnsi("a" + kGrin + kZhangSanUtf8), "a?" + kZhangSanGbk);
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi(kGrin), "?");
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi("a" + kGrin + kZhangSanUtf8), "a?" + kZhangSanGbk);
 }
 
 TEST_F(GbkLocaleTest, InvalidUtf8BecomesQuestionMarkAndTheRestConverts) {
   // The replacement character is not in GBK either.
-  EXPECT_EQ(Utf8ToAnsi("\xFF"), "?");
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi("\xFF"), "?");
   // A character cut short at the end.
-  EXPECT_EQ(Utf8ToAnsi(kZhangSanUtf8 + "\xE4\xB8"), kZhangSanGbk + "??");
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi(kZhangSanUtf8 + "\xE4\xB8"), kZhangSanGbk + "??");
 }
 
 TEST_F(GbkLocaleTest, InvalidGbkBecomesReplacementCharacterAndTheRestConverts) {
-  EXPECT_EQ(AnsiToUtf8("\xFF"), kReplacementUtf8);
-  EXPECT_EQ(AnsiToUtf8("\xFF" + kZhangSanGbk), kReplacementUtf8 + kZhangSanUtf8);
-  EXPECT_EQ(AnsiToUtf8(kZhangSanGbk + "\xFF" "a"), kZhangSanUtf8 + kReplacementUtf8 + "a");
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8("\xFF"), kReplacementUtf8);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8("\xFF" + kZhangSanGbk), kReplacementUtf8 + kZhangSanUtf8);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8(kZhangSanGbk + "\xFF"
+                                                   "a"),
+            kZhangSanUtf8 + kReplacementUtf8 + "a");
   // A lead byte with nothing after it.
-  EXPECT_EQ(AnsiToUtf8(kZhangSanGbk + "\x81"), kZhangSanUtf8 + kReplacementUtf8);
-  EXPECT_EQ(AnsiToUtf8("a\x81"), "a" + kReplacementUtf8);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8(kZhangSanGbk + "\x81"), kZhangSanUtf8 + kReplacementUtf8);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8("a\x81"), "a" + kReplacementUtf8);
 }
 
 class Utf8LocaleTest : public LocaleTest {
@@ -79,14 +82,18 @@ class Utf8LocaleTest : public LocaleTest {
 
 TEST_F(Utf8LocaleTest, ValidTextIsUnchanged) {
   const std::string text = "abc " + kZhangSanUtf8 + kGrin + "\xC3\xA9";
-  EXPECT_EQ(Utf8ToAnsi(text), text);
-  EXPECT_EQ(AnsiToUtf8(text), text);
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi(text), text);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8(text), text);
 }
 
 TEST_F(Utf8LocaleTest, InvalidByteBecomesReplacementCharacter) {
-  EXPECT_EQ(Utf8ToAnsi("a\xFF" "b"), "a" + kReplacementUtf8 + "b");
-  EXPECT_EQ(Utf8ToAnsi("\xED\xA0\x80"), kReplacementUtf8 + kReplacementUtf8 + kReplacementUtf8);
-  EXPECT_EQ(AnsiToUtf8("a\xFF" "b"), "a" + kReplacementUtf8 + "b");
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi("a\xFF"
+                                    "b"),
+            "a" + kReplacementUtf8 + "b");
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi("\xED\xA0\x80"), kReplacementUtf8 + kReplacementUtf8 + kReplacementUtf8);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8("a\xFF"
+                                    "b"),
+            "a" + kReplacementUtf8 + "b");
 }
 
 class CLocaleTest : public LocaleTest {
@@ -95,23 +102,23 @@ class CLocaleTest : public LocaleTest {
 };
 
 TEST_F(CLocaleTest, ChineseBecomesQuestionMarksAndAsciiStays) {
-  EXPECT_EQ(Utf8ToAnsi("\xE5\xBC\xA0"), "?");
-  EXPECT_EQ(Utf8ToAnsi("Li " + kZhangSanUtf8), "Li ??");
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi("\xE5\xBC\xA0"), "?");
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi("Li " + kZhangSanUtf8), "Li ??");
 }
 
 TEST_F(CLocaleTest, BytesAboveAsciiBecomeReplacementCharacters) {
-  EXPECT_EQ(AnsiToUtf8("ok"), "ok");
-  EXPECT_EQ(AnsiToUtf8("a" + kZhangSanGbk), "a" + kReplacementUtf8 + kReplacementUtf8 + kReplacementUtf8 +
-                                                kReplacementUtf8);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8("ok"), "ok");
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8("a" + kZhangSanGbk),
+            "a" + kReplacementUtf8 + kReplacementUtf8 + kReplacementUtf8 + kReplacementUtf8);
 }
 
 TEST_F(LocaleTest, EachCallReadsTheLocaleOfTheEnvironmentAfresh) {
   UseLocale("zh_CN.GBK");
-  EXPECT_EQ(Utf8ToAnsi(kZhangSanUtf8), kZhangSanGbk);
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi(kZhangSanUtf8), kZhangSanGbk);
   UseLocale("zh_CN.UTF-8");
-  EXPECT_EQ(Utf8ToAnsi(kZhangSanUtf8), kZhangSanUtf8);
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi(kZhangSanUtf8), kZhangSanUtf8);
   UseLocale("zh_CN.GBK");
-  EXPECT_EQ(AnsiToUtf8(kZhangSanGbk), kZhangSanUtf8);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8(kZhangSanGbk), kZhangSanUtf8);
 }
 
 TEST_F(LocaleTest, HostsOwnLocaleIsLeftAlone) {
@@ -119,8 +126,8 @@ TEST_F(LocaleTest, HostsOwnLocaleIsLeftAlone) {
   const std::string hostBefore = ::setlocale(LC_ALL, nullptr);
   ASSERT_NE(::setlocale(LC_ALL, "C"), nullptr);
   UseLocale("zh_CN.GBK");
-  EXPECT_EQ(Utf8ToAnsi(kZhangSanUtf8), kZhangSanGbk);
-  EXPECT_EQ(AnsiToUtf8(kZhangSanGbk), kZhangSanUtf8);
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi(kZhangSanUtf8), kZhangSanGbk);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8(kZhangSanGbk), kZhangSanUtf8);
   EXPECT_STREQ(::setlocale(LC_ALL, nullptr), "C");
   ::setlocale(LC_ALL, hostBefore.c_str());
 }

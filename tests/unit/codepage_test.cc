@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion between UTF-8 and the ANSI code page in the Chinese code page
 // (GBK, 936), the same on POSIX (the locale of the environment) and Windows
 // (the process's code page; a run in another one leaves these cases out).
@@ -6,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "test_env.h"
 
 namespace velkor::platform {
@@ -36,10 +37,13 @@ TEST_F(GbkCodePageTest, Utf8ToAnsi) {
       {"ASCII", "ZFY0001 user_no=42 ~!@#$%^&*()", "ZFY0001 user_no=42 ~!@#$%^&*()"},
       {"empty", "", ""},
       // The replacement character is not in GBK either.
-      {"invalid byte", "a\xFF" "b", "a?b"},
+      {"invalid byte",
+       "a\xFF"
+       "b",
+       "a?b"},
       {"overlong form", "\xC0\x80" + kZhangSanUtf8, "??" + kZhangSanGbk},
   };
-  for (const Conversion& c : cases) EXPECT_EQ(Utf8ToAnsi(c.from), c.to) << c.name;
+  for (const Conversion& c : cases) EXPECT_EQ(DefaultEnv().Utf8ToAnsi(c.from), c.to) << c.name;
 }
 
 TEST_F(GbkCodePageTest, AnsiToUtf8) {
@@ -48,7 +52,7 @@ TEST_F(GbkCodePageTest, AnsiToUtf8) {
       {"ASCII", "unit_no 310000000001 ~!@#$%^&*()", "unit_no 310000000001 ~!@#$%^&*()"},
       {"empty", "", ""},
   };
-  for (const Conversion& c : cases) EXPECT_EQ(AnsiToUtf8(c.from), c.to) << c.name;
+  for (const Conversion& c : cases) EXPECT_EQ(DefaultEnv().AnsiToUtf8(c.from), c.to) << c.name;
 }
 
 TEST_F(GbkCodePageTest, LongTextConvertsWhole) {
@@ -58,8 +62,8 @@ TEST_F(GbkCodePageTest, LongTextConvertsWhole) {
     utf8 += kZhangSanUtf8 + "x";
     gbk += kZhangSanGbk + "x";
   }
-  EXPECT_EQ(Utf8ToAnsi(utf8), gbk);
-  EXPECT_EQ(AnsiToUtf8(gbk), utf8);
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi(utf8), gbk);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8(gbk), utf8);
 }
 
 }  // namespace

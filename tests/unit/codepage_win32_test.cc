@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion between UTF-8 and the ANSI code page on Windows. The code page
 // is the computer's (under wine the process's, from LC_ALL or LANG when it
 // starts), so the cases of that code page run: CTest runs this program in
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor::platform {
 namespace {
@@ -40,7 +41,10 @@ const std::vector<CodePageCases>& AllCases() {
       {936,
        {
            {"Latin letter GBK has", "caf\xC3\xA9", "caf\xA8\xA6"},
-           {"character GBK lacks (Thai)", "a\xE0\xB8\x81" "b", "a?b"},
+           {"character GBK lacks (Thai)",
+            "a\xE0\xB8\x81"
+            "b",
+            "a?b"},
            {"beyond U+FFFF: one ? per UTF-16 unit", "a" + kGrin + kZhangSanUtf8, "a??" + kZhangSanGbk},
            {"sequence cut short at the end", kZhangSanUtf8 + "\xE4\xB8", kZhangSanGbk + "?"},
        },
@@ -54,7 +58,10 @@ const std::vector<CodePageCases>& AllCases() {
            {"euro sign", kEuroUtf8, "\x80"},
            {"Chinese name", "Li " + kZhangSanUtf8, "Li ??"},
            {"beyond U+FFFF", kGrin, "??"},
-           {"invalid byte", "a\xFF" "b", "a?b"},
+           {"invalid byte",
+            "a\xFF"
+            "b",
+            "a?b"},
        },
        {
            {"Latin letter", "caf\xE9", "caf\xC3\xA9"},
@@ -83,7 +90,7 @@ TEST(CodePageTest, Utf8ToAnsi) {
   const CodePageCases* cases = CasesOfThisCodePage();
   if (cases == nullptr) GTEST_SKIP() << "no cases for code page " << ::GetACP();
   for (const Conversion& c : cases->toAnsi) {
-    EXPECT_EQ(Utf8ToAnsi(c.from), c.to) << c.name;
+    EXPECT_EQ(DefaultEnv().Utf8ToAnsi(c.from), c.to) << c.name;
   }
 }
 
@@ -91,7 +98,7 @@ TEST(CodePageTest, AnsiToUtf8) {
   const CodePageCases* cases = CasesOfThisCodePage();
   if (cases == nullptr) GTEST_SKIP() << "no cases for code page " << ::GetACP();
   for (const Conversion& c : cases->toUtf8) {
-    EXPECT_EQ(AnsiToUtf8(c.from), c.to) << c.name;
+    EXPECT_EQ(DefaultEnv().AnsiToUtf8(c.from), c.to) << c.name;
   }
 }
 
@@ -102,8 +109,8 @@ TEST(CodePageTest, HostsCrtLocaleDoesNotMatter) {
   if (cases == nullptr) GTEST_SKIP() << "no cases for code page " << ::GetACP();
   std::string before = ::setlocale(LC_ALL, nullptr);
   ASSERT_NE(::setlocale(LC_ALL, "C"), nullptr);
-  EXPECT_EQ(Utf8ToAnsi(cases->toAnsi[0].from), cases->toAnsi[0].to);
-  EXPECT_EQ(AnsiToUtf8(cases->toUtf8[0].from), cases->toUtf8[0].to);
+  EXPECT_EQ(DefaultEnv().Utf8ToAnsi(cases->toAnsi[0].from), cases->toAnsi[0].to);
+  EXPECT_EQ(DefaultEnv().AnsiToUtf8(cases->toUtf8[0].from), cases->toUtf8[0].to);
   ::setlocale(LC_ALL, before.c_str());
 }
 

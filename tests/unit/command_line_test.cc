@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Splitting and quoting argument lines by the Windows command-line rules.
 #include "base/command_line.h"
 

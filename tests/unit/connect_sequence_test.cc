@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The connect sequence on a fake environment: the removal that begins it,
 // the refused first connect, "shell adbenable", the forwarding, the second
 // connect, the retries while adb says the device is offline, a bridge tool
@@ -11,6 +12,7 @@
 namespace velkor::testing {
 namespace {
 
+using platform::LaunchOutcome;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Form = FakeLaunch::Form;
@@ -31,7 +33,7 @@ TEST_F(FakeLinkTest, StandardConnectRemovesThenConnectsAndOnRefusalEnablesForwar
     EXPECT_EQ(launch.form, Form::kAwaited);
     EXPECT_EQ(launch.limit, kBridgeWait);
     EXPECT_EQ(launch.program.directory, ToolDirectory());
-    EXPECT_EQ(launch.program.program, platform::BridgeToolFileName());
+    EXPECT_EQ(launch.program.program, "adb");
   }
   EXPECT_THAT(env_.ConnectPorts(), ElementsAre(kLocalPort, kLocalPort));
   EXPECT_EQ(env_.Output(), "");
@@ -85,7 +87,7 @@ TEST_F(FakeLinkTest, BridgeToolThatCannotStartFailsWithItsMessage) {
   for (Variant variant : {Variant::kStandard, Variant::kEarly}) {
     SCOPED_TRACE(VariantLabel(variant));
     FakeEnv env;
-    env.SetLaunchHandler([](const FakeLaunch&) { return LaunchReply(platform::LaunchOutcome::CouldNotStart()); });
+    env.SetLaunchHandler([](const FakeLaunch&) { return CouldNotStart(); });
     Library lib(env, variant, "123456");
     uint16_t retCode = 0;
     EXPECT_EQ(lib.InitDevice("123456", &retCode), 0);
@@ -110,7 +112,7 @@ TEST_F(FakeLinkTest, DeviceCommandsAreRepeatedWhileTheDeviceIsOffline) {
     const std::string repeated = variant == Variant::kEarly ? "forward tcp:8888 tcp:9000" : "shell adbenable";
     env.SetLaunchHandler([&](const FakeLaunch& launch) {
       bool offline = launch.at < milliseconds(700) && launch.program.argumentLine == repeated;
-      return LaunchReply(platform::LaunchOutcome::Exited(offline ? 1 : 0));
+      return LaunchReply(LaunchOutcome::Exited(offline ? 1 : 0));
     });
     if (variant == Variant::kStandard) env.QueueConnect(false);
     env.QueueConnect(true);
@@ -129,7 +131,7 @@ TEST_F(FakeLinkTest, DeviceCommandsAreRepeatedWhileTheDeviceIsOffline) {
 TEST_F(FakeLinkTest, RetriesEndWithinFiveSeconds) {
   env_.SetLaunchHandler([](const FakeLaunch& launch) {
     bool removal = launch.program.argumentLine.find("--remove") != std::string::npos;
-    return LaunchReply(platform::LaunchOutcome::Exited(removal ? 0 : 1));
+    return LaunchReply(LaunchOutcome::Exited(removal ? 0 : 1));
   });
   auto lib = MakeLibrary(Variant::kEarly);
   uint16_t retCode = 0;
@@ -148,7 +150,7 @@ TEST_F(FakeLinkTest, RetriesCountTheTimeTheToolTakes) {
   // 4.4 s; the next would begin after the 5 s.
   env_.SetLaunchHandler([](const FakeLaunch& launch) {
     if (launch.program.argumentLine.find("--remove") != std::string::npos) return FakeLaunchReply{};
-    return LaunchReply(platform::LaunchOutcome::Exited(1), std::chrono::seconds(2));
+    return LaunchReply(LaunchOutcome::Exited(1), std::chrono::seconds(2));
   });
   auto lib = MakeLibrary(Variant::kEarly);
   uint16_t retCode = 0;
@@ -163,7 +165,7 @@ TEST_F(FakeLinkTest, RetriesCountTheTimeTheToolTakes) {
 TEST_F(FakeLinkTest, ToolStillRunningAtItsLimitIsNotRepeated) {
   env_.SetLaunchHandler([](const FakeLaunch& launch) {
     if (launch.program.argumentLine.find("--remove") != std::string::npos) return FakeLaunchReply{};
-    return LaunchReply(platform::LaunchOutcome::Exited(1), std::chrono::seconds(30));
+    return LaunchReply(LaunchOutcome::Exited(1), std::chrono::seconds(30));
   });
   auto lib = MakeLibrary(Variant::kEarly);
   uint16_t retCode = 0;
@@ -281,7 +283,7 @@ TEST_F(FakeLinkTest, LinkOnAnotherPortUsesItInEveryLineAndConnect) {
   link.LocateDirectories();
   env_.QueueConnect(false);
   env_.QueueConnect(true);
-  EXPECT_TRUE(link.ConnectDevice());
+  EXPECT_TRUE(link.ConnectDevice().ok());
   EXPECT_THAT(env_.LaunchLines(),
               ElementsAre("forward --remove tcp:5123", "shell adbenable", "forward tcp:5123 tcp:9000"));
   EXPECT_THAT(env_.ConnectPorts(), ElementsAre(5123, 5123));
@@ -291,14 +293,104 @@ TEST_F(FakeLinkTest, CmdStartsTheToolWithoutWaiting) {
   auto lib = MakeLibrary();
   EXPECT_EQ(lib->Cmd(nullptr), std::nullopt);
   lib->link().LocateDirectories();
-  EXPECT_EQ(lib->Cmd(R"(push "a b.jpg" /sdcard/x.jpg)"), platform::LaunchOutcome::Started());
+  EXPECT_EQ(lib->Cmd(R"(push "a b.jpg" /sdcard/x.jpg)"), Status::Ok());
   auto launches = env_.Launches();
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].form, Form::kNotAwaited);
   EXPECT_EQ(launches[0].program.argumentLine, R"(push "a b.jpg" /sdcard/x.jpg)");
   EXPECT_EQ(launches[0].program.directory, ToolDirectory());
-  env_.QueueLaunch(LaunchReply(platform::LaunchOutcome::CouldNotStart()));
-  EXPECT_EQ(lib->Cmd("devices"), platform::LaunchOutcome::CouldNotStart());
+  env_.QueueLaunch(CouldNotStart("/fake/adb/adb: Permission denied"));
+  std::optional<Status> failed = lib->Cmd("devices");
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->cause(), Cause::kAdbMissing);
+  EXPECT_EQ(failed->message(), "adb could not be started: /fake/adb/adb: Permission denied");
+}
+
+// On Windows the tool is adb.exe in a folder named with backslashes; the
+// core takes both from the Env, not from the platform it was built for.
+TEST_F(FakeLinkTest, ConnectNamesTheToolByTheEnvsConventions) {
+  struct Case {
+    bool windows;
+    const char* directory;
+    const char* program;
+  };
+  for (const Case& c : {Case{false, "/fake/adb", "adb"}, Case{true, "\\fake\\adb", "adb.exe"}}) {
+    SCOPED_TRACE(c.program);
+    FakeEnv env;
+    env.SetWindowsConventions(c.windows);
+    env.SetLaunchHandler([](const FakeLaunch&) { return CouldNotStart(); });
+    Library lib(env, Variant::kStandard, "123456");
+    uint16_t retCode = 0;
+    EXPECT_EQ(lib.InitDevice("123456", &retCode), 0);
+    ASSERT_FALSE(env.Launches().empty());
+    for (const FakeLaunch& launch : env.Launches()) {
+      EXPECT_EQ(launch.program.directory, c.directory);
+      EXPECT_EQ(launch.program.program, c.program);
+    }
+  }
+}
+
+// What the link's connect and its device commands say when adb does not do
+// its part: the cause, in the words of the OS or of adb, and whether the
+// command is run again while the device may still be getting ready.
+TEST_F(FakeLinkTest, DeviceCommandsAreJudgedByHowAdbEnded) {
+  struct Case {
+    const char* name;
+    FakeLaunchReply reply;  // every run of the command
+    Cause cause;
+    const char* message;
+    size_t runs;  // the command's runs within the 5 s
+  };
+  const Case cases[] = {
+      {"could not start", CouldNotStart("/fake/adb/adb: No such file or directory"), Cause::kAdbMissing,
+       "adb shell adbenable could not be started: /fake/adb/adb: No such file or directory", 1},
+      {"killed by a signal", LaunchReply(LaunchOutcome::Signalled("SIGSEGV")), Cause::kAdbCrashed,
+       "adb shell adbenable was killed by SIGSEGV", 1},
+      {"still running at its limit", LaunchReply(LaunchOutcome::Exited(0), std::chrono::seconds(11)), Cause::kTimedOut,
+       "adb shell adbenable did not end within 10 s", 1},
+      {"refused in adb's words", LaunchReply(LaunchOutcome::Exited(1, "", "error: device unauthorized.\n")),
+       Cause::kUnauthorized, "adb shell adbenable ended with status 1: device unauthorized.", 25},
+      {"failed without words", LaunchReply(LaunchOutcome::Exited(1)), Cause::kAdbFailed,
+       "adb shell adbenable ended with status 1", 25},
+      {"succeeded", LaunchReply(LaunchOutcome::Exited(0, "enabled\n")), Cause::kOk, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEnv env;
+    env.SetLaunchHandler([&c](const FakeLaunch&) { return c.reply; });
+    DeviceLink link(env, FeaturesOf(Variant::kStandard));
+    link.LocateDirectories();
+    Status status = link.RunDeviceCommand("shell adbenable");
+    EXPECT_EQ(status.cause(), c.cause) << status.ToString();
+    EXPECT_EQ(status.message(), c.message);
+    EXPECT_EQ(env.Launches().size(), c.runs);
+  }
+}
+
+TEST_F(FakeLinkTest, ConnectSaysWhyItFailed) {
+  struct Case {
+    const char* name;
+    bool adbStarts;
+    Cause cause;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"adb missing", false, Cause::kAdbMissing,
+       "adb forward tcp:8888 tcp:9000 could not be started: /fake/adb/adb: No such file or directory"},
+      {"port still shut", true, Cause::kConnectionRefused, "connecting to 127.0.0.1:8888: Connection refused"},
+  };
+  for (Variant variant : {Variant::kStandard, Variant::kEarly}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(VariantLabel(variant)) + ": " + c.name);
+      FakeEnv env;
+      if (!c.adbStarts) env.SetLaunchHandler([](const FakeLaunch&) { return CouldNotStart(); });
+      DeviceLink link(env, FeaturesOf(variant));
+      link.LocateDirectories();
+      Status connected = link.ConnectDevice();
+      EXPECT_EQ(connected.cause(), c.cause);
+      EXPECT_EQ(connected.message(), c.message);
+    }
+  }
 }
 
 TEST_F(FakeLinkTest, EarlyLoginSendsTheConfiguredPassword) {

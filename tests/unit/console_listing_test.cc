@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device listing through a fake console: what is started and written,
 // the slots filled, and the 30-second deadline of a console that hangs.
 #include <gmock/gmock.h>
@@ -5,10 +6,9 @@
 
 #include <cstring>
 
+#include "base/command_line.h"
 #include "core/console_runner.h"
 #include "link_fake_fixture.h"
-#include "platform/platform.h"
-#include "base/command_line.h"
 
 namespace velkor::testing {
 namespace {
@@ -21,23 +21,36 @@ std::vector<std::string> Slots(const char* list, int count) {
   return serials;
 }
 
-TEST_F(FakeLinkTest, ListingStartsTheConsoleAndRunsTheToolBesideTheProgram) {
-  env_.SetConsole({true, "List of devices attached\nAAA\tdevice\nBBB\toffline\n\n", true});
-  auto lib = MakeLibrary();
-  char buffer[kOwnListSlots * kDeviceSlotSize] = {};
-  char* list = buffer;
-  int32_t count = -1;
-  EXPECT_EQ(lib->ListDevices(&count, &list), 0);
-  EXPECT_THAT(Slots(buffer, count), ElementsAre("AAA", "BBB"));
-  EXPECT_THAT(env_.ConsoleStarts(), ElementsAre(""));
-  const std::string end = platform::ConsoleLineEnd();
-  const std::string tool = ToolDirectory() + platform::PathSeparator() + platform::BridgeToolFileName();
-  auto writes = env_.ConsoleWrites();
-  ASSERT_GE(writes.size(), 3u);
-  EXPECT_EQ(writes[0], platform::ConsoleCommand(tool, "devices") + end);
-  EXPECT_EQ(writes[1], "exit" + end);
-  EXPECT_EQ(writes[2], "exit" + end);
-  EXPECT_TRUE(env_.LaunchLines().empty());
+// The console's own quoting and line ends, as the Env gives them: the
+// POSIX shell's single quotes and LF, cmd.exe's double quotes and CR LF.
+TEST(ConsoleListingTest, ListingStartsTheConsoleAndRunsTheToolBesideTheProgram) {
+  struct Case {
+    bool windows;
+    const char* executable;
+    const char* command;
+    const char* end;
+  };
+  const Case cases[] = {
+      {false, "/opt/it's here/Host", "'/opt/it'\\''s here/adb/adb' devices", "\n"},
+      {true, "C:\\Program Files\\R & D\\Host.exe", "\"C:\\Program Files\\R & D\\adb\\adb.exe\" devices", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    FakeEnv env;
+    env.SetWindowsConventions(c.windows);
+    env.SetExecutablePath(c.executable);
+    env.SetConsole({true, "List of devices attached\nAAA\tdevice\nBBB\toffline\n\n", true});
+    Library lib(env, Variant::kStandard, "123456");
+    char buffer[kOwnListSlots * kDeviceSlotSize] = {};
+    char* list = buffer;
+    int32_t count = -1;
+    EXPECT_EQ(lib.ListDevices(&count, &list), 0);
+    EXPECT_THAT(Slots(buffer, count), ElementsAre("AAA", "BBB"));
+    EXPECT_THAT(env.ConsoleStarts(), ElementsAre(""));
+    const std::string end = c.end;
+    EXPECT_THAT(env.ConsoleWrites(), ElementsAre(c.command + end, "exit" + end, "exit" + end));
+    EXPECT_TRUE(env.LaunchLines().empty());
+  }
 }
 
 TEST_F(FakeLinkTest, ConsoleThatHangsEndsTheListingAtThirtySecondsWithWhatWasRead) {
@@ -89,7 +102,7 @@ TEST_F(FakeLinkTest, EarlyListingRunsTheDeviceShellAndTouchesNeither) {
   EXPECT_EQ(count, 9);
   EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'q'));
   // The tool folder is not known before a login: the tool's bare name.
-  const std::string tool = std::string() + platform::PathSeparator() + platform::BridgeToolFileName();
+  const std::string tool = "/adb";
   EXPECT_THAT(env_.ConsoleStarts(), ElementsAre(JoinCommandLine({tool, "shell"})));
 }
 
@@ -98,7 +111,7 @@ TEST(ConsoleRunnerTest, WaitsAreMeasuredByTheEnvsClock) {
   env.SetConsole({true, "partial\n", false});
   auto deadline = env.SteadyNow() + std::chrono::seconds(1);
   ConsoleRunner runner(env, deadline);
-  ASSERT_TRUE(runner.StartConsole(""));
+  ASSERT_TRUE(runner.StartConsole("").ok());
   runner.WriteLines("echo partial\nexit");
   EXPECT_FALSE(runner.WaitForReader());
   EXPECT_EQ(runner.ReadLine(), "partial");

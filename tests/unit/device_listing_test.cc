@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading serials from console output of "adb devices", as a POSIX shell
 // and as cmd.exe show it.
 #include "base/device_listing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The listing with each device's state, as the configuration tool reads
 // "adb devices" for its recorder chooser.
 #include <gmock/gmock.h>

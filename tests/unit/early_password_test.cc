@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The early build's login password: the environment's setting, else the
 // build's default, and only ever six decimal digits.
 #include <gtest/gtest.h>

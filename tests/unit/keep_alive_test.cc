@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keep-alive thread on a fake clock: a heartbeat every 5 seconds while
 // a socket exists, a look every second while none does, none at all in the
 // early build, and a stop that does not wait out a pause.
@@ -32,7 +33,7 @@ TEST_F(KeepAliveTest, HeartbeatEveryFiveSecondsWhileASocketExistsAndALookEverySe
 
   env_.SetAcceptConnects(true);
   lib->link().LocateDirectories();
-  ASSERT_TRUE(lib->link().ConnectDevice());
+  ASSERT_TRUE(lib->link().ConnectDevice().ok());
   for (int i = 0; i < 3; ++i) NextPause();
   EXPECT_THAT(env_.HeartbeatTimes(), ElementsAre(milliseconds(2000), milliseconds(7000), milliseconds(12000)));
   EXPECT_THAT(env_.BlockedWaits(), ElementsAre(milliseconds(17000)));
@@ -53,7 +54,7 @@ TEST_F(KeepAliveTest, AHeartbeatNeverWaitsOnAPeerThatDoesNotRead) {
   ASSERT_TRUE(env_.AwaitWaitsBegun(1));
   env_.SetAcceptConnects(true);
   lib->link().LocateDirectories();
-  ASSERT_TRUE(lib->link().ConnectDevice());
+  ASSERT_TRUE(lib->link().ConnectDevice().ok());
   NextPause();  // at 1 s: the first heartbeat, the next due at 6 s
   env_.SetWritable(false);
   NextPause();  // at 6 s: no room, nothing waited for
@@ -65,7 +66,7 @@ TEST_F(KeepAliveTest, AHeartbeatNeverWaitsOnAPeerThatDoesNotRead) {
 TEST_F(KeepAliveTest, UnconnectedSocketGetsItsHeartbeatTriedAndIgnored) {
   // The refused first connect leaves a socket; the thread sends on it (and
   // fails) and keeps the 5 s rhythm.
-  env_.SetLaunchHandler([](const FakeLaunch&) { return LaunchReply(platform::LaunchOutcome::CouldNotStart()); });
+  env_.SetLaunchHandler([](const FakeLaunch&) { return CouldNotStart(); });
   auto lib = MakeLibrary();
   ASSERT_TRUE(env_.AwaitWaitsBegun(1));
   uint16_t retCode = 0;
@@ -80,7 +81,7 @@ TEST_F(KeepAliveTest, EarlyBuildHasNoKeepAliveThread) {
   env_.SetAcceptConnects(true);
   auto lib = MakeLibrary(Variant::kEarly);
   lib->link().LocateDirectories();
-  ASSERT_TRUE(lib->link().ConnectDevice());
+  ASSERT_TRUE(lib->link().ConnectDevice().ok());
   env_.Advance(std::chrono::seconds(60));
   EXPECT_EQ(env_.WaitsBegun(), 0);
   EXPECT_THAT(env_.Sends(), IsEmpty());

@@ -1,7 +1,10 @@
-// Starting programs on POSIX: what only POSIX has (signals, the executable
-// bit, the search path, inherited descriptors). The cases both platforms
-// share are in launch_test.cc.
+// SPDX-License-Identifier: Apache-2.0
+// Starting programs on POSIX: what only POSIX has (signals by name, the
+// executable bit and errno's words, the search path, inherited descriptors,
+// a server that keeps the output open). The cases both platforms share are
+// in launch_test.cc.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +21,7 @@
 #include <vector>
 
 #include "launch_probe.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "temp_dir.h"
 #include "test_env.h"
 
@@ -51,47 +54,86 @@ class PosixLaunchTest : public ::testing::Test {
   // Quoted for the shell script's own use.
   static std::string ShellQuoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-  LaunchRequest InTool(const std::string& program, const std::string& line,
-                       std::optional<milliseconds> waitLimit = milliseconds(10000)) {
-    return LaunchRequest{dir_.string(), program, line, waitLimit};
+  Program InTool(const std::string& program, const std::string& line) const {
+    return Program{dir_.string(), program, line};
   }
+
+  static Env& env() { return DefaultEnv(); }
 
   velkor::testing::TempDir root_;
   const fs::path dir_ = root_.root() / "tool dir";
 };
 
-TEST_F(PosixLaunchTest, ProgramEndedBySignalHasNoExitCode) {
-  const LeftBehind watch;
-  const LaunchResult result = Launch({"/bin", "sh", "-c \"kill -KILL $$\"", milliseconds(10000)});
-  EXPECT_TRUE(result.started);
-  EXPECT_TRUE(result.finished);
-  EXPECT_FALSE(result.exitCode.has_value());
-  watch.ExpectNothing();
+TEST_F(PosixLaunchTest, SignalThatEndsTheProgramIsNamed) {
+  struct Case {
+    const char* signal;
+    const char* name;
+  };
+  for (const Case& c : {Case{"KILL", "SIGKILL"}, Case{"ABRT", "SIGABRT"}, Case{"TERM", "SIGTERM"}}) {
+    SCOPED_TRACE(c.name);
+    const LeftBehind watch;
+    const Result<LaunchOutcome> run = env().RunProgram(
+        {"/bin", "sh", std::string("-c \"ulimit -c 0; kill -") + c.signal + " $$\""}, milliseconds(10000));
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run.value(), LaunchOutcome::Signalled(c.name));
+    watch.ExpectNothing();
+  }
 }
 
-TEST_F(PosixLaunchTest, FileThatIsNotExecutableIsNotStarted) {
+TEST_F(PosixLaunchTest, StandardErrorIsKeptUpToTheCrash) {
+  WriteScript("adb", "echo 'error: more than one device/emulator' >&2; kill -SEGV $$");
+  const Result<LaunchOutcome> run = env().RunProgram(InTool("adb", "forward tcp:0 tcp:9000"), milliseconds(10000));
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->signal, "SIGSEGV");
+  EXPECT_EQ(run->errors, "error: more than one device/emulator\n");
+}
+
+// The OS's words: exec's errno as strerror gives it, after the path.
+TEST_F(PosixLaunchTest, ProgramThatCannotStartSaysWhy) {
   WriteScript("adb", "exit 0");
   ASSERT_EQ(::chmod((dir_ / "adb").c_str(), 0644), 0);
+  struct Case {
+    Program program;
+    std::string message;
+  };
+  const Case cases[] = {
+      {InTool("adb", "devices"), (dir_ / "adb").string() + ": Permission denied"},
+      {InTool("missing", "devices"), (dir_ / "missing").string() + ": No such file or directory"},
+      {{"", "velkor-no-such-program", "devices"},
+       "velkor-no-such-program (looked for on PATH): No such file or directory"},
+  };
   const LeftBehind watch;
-  EXPECT_FALSE(Launch(InTool("adb", "devices")).started);
-  EXPECT_FALSE(Launch(InTool("adb", "devices", std::nullopt)).started);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(env().StartProgram(c.program), Status::Failure(Cause::kSystem, c.message));
+    EXPECT_EQ(env().RunProgram(c.program, milliseconds(5000)).status(), Status::Failure(Cause::kSystem, c.message));
+  }
   watch.ExpectNothing();
 }
 
 TEST_F(PosixLaunchTest, WithoutDirectoryTheWorkingDirectoryStays) {
   const fs::path out = root_.root() / "where.txt";
-  const LaunchResult result = Launch({"", "sh", "-c \"pwd -P > '" + out.string() + "'\"", milliseconds(10000)});
-  ASSERT_TRUE(result.started);
-  ASSERT_EQ(result.exitCode, 0);
+  const Result<LaunchOutcome> run =
+      env().RunProgram({"", "sh", "-c \"pwd -P > '" + out.string() + "'\""}, milliseconds(10000));
+  ASSERT_TRUE(run.ok());
+  ASSERT_EQ(run->exitCode, 0);
   EXPECT_EQ(Lines(velkor::testing::ReadFile(out.string())),
             std::vector<std::string>{fs::canonical(fs::current_path()).string()});
 }
 
-TEST_F(PosixLaunchTest, WithoutDirectoryAProgramNotOnThePathIsNotStarted) {
-  const LeftBehind watch;
-  EXPECT_FALSE(Launch({"", "velkor-no-such-program", "devices", milliseconds(5000)}).started);
-  EXPECT_FALSE(Launch({"", "velkor-no-such-program", "devices", std::nullopt}).started);
-  watch.ExpectNothing();
+// A server the program starts may keep its output open for good: the run
+// ends with the program, not with the pipe.
+TEST_F(PosixLaunchTest, RunEndsWithTheProgramWhileWhatItStartedHoldsItsOutput) {
+  const fs::path server = root_.root() / "server.pid";
+  WriteScript("adb", "echo started; sleep 5 & echo $! > " + ShellQuoted(server) + "; exit 0");
+  const auto start = std::chrono::steady_clock::now();
+  const Result<LaunchOutcome> run = env().RunProgram(InTool("adb", "start-server"), milliseconds(10000));
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string pid = velkor::testing::ReadFile(server.string());
+  if (!pid.empty()) ::kill(std::stoi(pid), SIGKILL);
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run.value(), LaunchOutcome::Exited(0, "started\n"));
+  EXPECT_LT(took, milliseconds(2000));
 }
 
 TEST_F(PosixLaunchTest, ProgramDoesNotInheritOurDescriptors) {
@@ -110,9 +152,9 @@ TEST_F(PosixLaunchTest, ProgramDoesNotInheritOurDescriptors) {
   ASSERT_NE(std::find(inherited.begin(), inherited.end(), name), inherited.end());
   fs::remove(listing);
 
-  const LaunchResult result = Launch(InTool("fds.sh", ""));
-  ASSERT_TRUE(result.started);
-  ASSERT_EQ(result.exitCode, 0);
+  const Result<LaunchOutcome> run = env().RunProgram(InTool("fds.sh", ""), milliseconds(10000));
+  ASSERT_TRUE(run.ok());
+  ASSERT_EQ(run->exitCode, 0);
   const std::vector<std::string> seen = Lines(velkor::testing::ReadFile(listing.string()));
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(std::find(seen.begin(), seen.end(), name), seen.end()) << "descriptor " << name << " was inherited";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the launch tests need to know and to watch on each platform
 // (launch_probe_posix.cc, launch_probe_win32.cc). The program they start is
 // the stand-in bridge tool (VELKOR_FAKE_ADB), which records how it was
@@ -8,7 +9,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include <string>
+
+#include "platform/env.h"
 
 namespace velkor::platform::testing {
 
@@ -20,7 +23,13 @@ extern const char kShellWordsLine[];
 extern const char kShellWordsJson[];
 
 // The platform's shell, found without a folder, ending with this code.
-LaunchRequest ShellExitingWith(int code);
+Program ShellExitingWith(int code);
+
+// A program that crashes, found without a folder, and how the platform
+// names the crash: SIGSEGV on POSIX, an access violation's exception code
+// on Windows.
+Program ProgramThatCrashes();
+extern const char kCrashName[];
 
 // What a launch could leave behind: children not reaped (POSIX), handles
 // kept (Windows). Takes stock when made.

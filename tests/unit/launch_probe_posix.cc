@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <errno.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -61,9 +62,11 @@ const char kStandInFileName[] = "adb";
 const char kShellWordsLine[] = "$HOME * `id`";
 const char kShellWordsJson[] = R"("$HOME","*","`id`")";
 
-LaunchRequest ShellExitingWith(int code) {
-  return {"", "sh", "-c \"exit " + std::to_string(code) + "\"", std::chrono::milliseconds(10000)};
-}
+Program ShellExitingWith(int code) { return {"", "sh", "-c \"exit " + std::to_string(code) + "\""}; }
+
+// Without a core file: the shell sends itself the signal a crash raises.
+Program ProgramThatCrashes() { return {"", "sh", "-c \"ulimit -c 0; kill -SEGV $$\""}; }
+const char kCrashName[] = "SIGSEGV";
 
 LeftBehind::LeftBehind() { ExpectNoChildren(); }
 

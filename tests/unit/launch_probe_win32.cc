@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -24,9 +25,13 @@ const char kStandInFileName[] = "adb.exe";
 const char kShellWordsLine[] = "%PATH% <in >out |x";
 const char kShellWordsJson[] = R"("%PATH%","<in",">out","|x")";
 
-LaunchRequest ShellExitingWith(int code) {
-  return {"", "cmd.exe", "/c exit " + std::to_string(code), std::chrono::milliseconds(10000)};
-}
+Program ShellExitingWith(int code) { return {"", "cmd.exe", "/c exit " + std::to_string(code)}; }
+
+// A process that an access violation ended has its exception code for its
+// exit code, which is all its parent sees of the crash; cmd.exe ends with
+// that code without crashing (and without wine's crash dialog).
+Program ProgramThatCrashes() { return {"", "cmd.exe", "/c exit -1073741819"}; }
+const char kCrashName[] = "an access violation (0xC0000005)";
 
 LeftBehind::LeftBehind() : handles_(HandleCount()) {}
 

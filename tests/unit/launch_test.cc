@@ -1,22 +1,26 @@
-// Starting programs, the same on POSIX and Windows: no shell reads the
-// argument line (the program gets it split by the Windows rules), the
-// program runs in its folder, awaited up to a limit or not at all, and
-// nothing of it is left with us. The program is the stand-in bridge tool,
-// which records how it was started; what each platform watches for is in
-// launch_probe_*.cc.
+// SPDX-License-Identifier: Apache-2.0
+// Starting programs through the real Env, the same on POSIX and Windows: no
+// shell reads the argument line (the program gets it split by the Windows
+// rules), the program runs in its folder, awaited up to a limit or not at
+// all, its end is told as it was (an exit code, a crash, the limit), what
+// it writes is kept within its bound, a program that cannot start says why
+// in the OS's words, and nothing of it is left with us. The program is the
+// stand-in bridge tool, which records how it was started; what each
+// platform watches for is in launch_probe_*.cc.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "launch_probe.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "temp_dir.h"
 #include "test_env.h"
 
@@ -25,14 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using ::testing::HasSubstr;
 using testing::InheritablePipe;
 using testing::LeftBehind;
+using ::testing::StartsWith;
 using velkor::testing::ScopedEnv;
 using Clock = std::chrono::steady_clock;
 
-milliseconds Since(Clock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-}
+milliseconds Since(Clock::time_point start) { return std::chrono::duration_cast<milliseconds>(Clock::now() - start); }
 
 bool WaitForFile(const fs::path& path, milliseconds limit) {
   const auto deadline = Clock::now() + limit;
@@ -43,6 +47,17 @@ bool WaitForFile(const fs::path& path, milliseconds limit) {
   }
   return false;
 }
+
+// The two awaited forms: on Windows the first is shell execution and the
+// second CreateProcess with pipes; on POSIX both are fork and exec.
+struct AwaitedForm {
+  const char* name;
+  Result<LaunchOutcome> (Env::*run)(const Program&, milliseconds);
+};
+const AwaitedForm kAwaitedForms[] = {
+    {"RunProgram", &Env::RunProgram},
+    {"RunProgramCapturingOutput", &Env::RunProgramCapturingOutput},
+};
 
 // A folder with a blank in its name (like "Program Files") holding a copy of
 // the stand-in; its call log and settings go through the environment.
@@ -65,11 +80,13 @@ class LaunchTest : public ::testing::Test {
   }
 
   // For the programs we start (they inherit our environment).
-  void Set(const char* name, const std::string& value) { settings_.push_back(std::make_unique<ScopedEnv>(name, value)); }
-
-  LaunchRequest InTool(const std::string& line, std::optional<milliseconds> waitLimit = milliseconds(10000)) {
-    return LaunchRequest{dir_.string(), testing::kStandInFileName, line, waitLimit};
+  void Set(const char* name, const std::string& value) {
+    settings_.push_back(std::make_unique<ScopedEnv>(name, value));
   }
+
+  Program InTool(const std::string& line) const { return Program{dir_.string(), testing::kStandInFileName, line}; }
+
+  static Env& env() { return DefaultEnv(); }
 
   // Each call: working directory, TAB, arguments joined by blanks, TAB,
   // arguments as a JSON array.
@@ -88,50 +105,121 @@ class LaunchTest : public ::testing::Test {
 };
 
 TEST_F(LaunchTest, AwaitedProgramGivesItsExitCode) {
-  for (int code : {0, 3, 255}) {
-    Set("FAKE_ADB_EXIT", std::to_string(code));
-    const LaunchResult result = Launch(InTool("version"));
-    EXPECT_TRUE(result.started) << code;
-    EXPECT_TRUE(result.finished) << code;
-    EXPECT_EQ(result.exitCode, code);
+  for (const AwaitedForm& form : kAwaitedForms) {
+    for (int code : {0, 3, 255}) {
+      SCOPED_TRACE(std::string(form.name) + " " + std::to_string(code));
+      Set("FAKE_ADB_EXIT", std::to_string(code));
+      const Result<LaunchOutcome> run = (env().*form.run)(InTool("version"), milliseconds(10000));
+      ASSERT_TRUE(run.ok()) << run.status().ToString();
+      EXPECT_EQ(run->kind, LaunchOutcome::Kind::kExited);
+      EXPECT_EQ(run->exitCode, code);
+    }
   }
 }
 
 TEST_F(LaunchTest, AwaitReturnsWhenTheProgramEndsNotAtTheLimit) {
-  const auto start = Clock::now();
-  const LaunchResult result = Launch(InTool("version", milliseconds(20000)));
-  EXPECT_TRUE(result.finished);
-  EXPECT_LT(Since(start), milliseconds(5000));
+  for (const AwaitedForm& form : kAwaitedForms) {
+    SCOPED_TRACE(form.name);
+    const auto start = Clock::now();
+    const Result<LaunchOutcome> run = (env().*form.run)(InTool("version"), milliseconds(20000));
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run->kind, LaunchOutcome::Kind::kExited);
+    EXPECT_LT(Since(start), milliseconds(5000));
+  }
 }
 
-TEST_F(LaunchTest, MissingProgramOrFolderIsNotStarted) {
-  for (const std::optional<milliseconds> waitLimit :
-       {std::optional<milliseconds>(milliseconds(5000)), std::optional<milliseconds>()}) {
-    SCOPED_TRACE(waitLimit ? "awaited" : "not awaited");
+TEST_F(LaunchTest, ProgramEndedByACrashIsToldApartFromAnExit) {
+  for (const AwaitedForm& form : kAwaitedForms) {
+    SCOPED_TRACE(form.name);
     const LeftBehind watch;
-    for (const LaunchRequest& request :
-         {LaunchRequest{dir_.string(), "missing", "devices", waitLimit},
-          LaunchRequest{(root_.root() / "no such dir").string(), testing::kStandInFileName, "devices", waitLimit}}) {
-      const LaunchResult result = Launch(request);
-      EXPECT_FALSE(result.started) << request.directory << " " << request.program;
-      EXPECT_FALSE(result.finished);
-      EXPECT_FALSE(result.exitCode.has_value());
-    }
+    const Result<LaunchOutcome> run = (env().*form.run)(testing::ProgramThatCrashes(), milliseconds(10000));
+    ASSERT_TRUE(run.ok()) << run.status().ToString();
+    EXPECT_EQ(run->kind, LaunchOutcome::Kind::kSignalled);
+    EXPECT_EQ(run->signal, testing::kCrashName);
+    EXPECT_EQ(run->Describe(milliseconds(10000)), std::string("was killed by ") + testing::kCrashName);
     watch.ExpectNothing();
   }
 }
 
+// The OS's own words follow what it could not start: "PATH: No such file
+// or directory", "PATH: The system cannot find the file specified."
+TEST_F(LaunchTest, ProgramThatCannotStartSaysWhyInTheOsWords) {
+  const LeftBehind watch;
+  for (const Program& program :
+       {Program{dir_.string(), "missing", "devices"},
+        Program{(root_.root() / "no such dir").string(), testing::kStandInFileName, "devices"}}) {
+    SCOPED_TRACE(program.directory + " " + program.program);
+    std::vector<Status> failures{env().StartProgram(program)};
+    for (const AwaitedForm& form : kAwaitedForms)
+      failures.push_back((env().*form.run)(program, milliseconds(5000)).status());
+    for (const Status& failure : failures) {
+      EXPECT_FALSE(failure.ok());
+      EXPECT_EQ(failure.cause(), Cause::kSystem);
+      // The path, then the OS's text about it.
+      EXPECT_THAT(failure.message(), HasSubstr(program.program));
+      const size_t words = failure.message().rfind(": ");
+      ASSERT_NE(words, std::string::npos) << failure.message();
+      EXPECT_GT(failure.message().size(), words + 4) << failure.message();
+    }
+  }
+  watch.ExpectNothing();
+}
+
 TEST_F(LaunchTest, WaitLimitShorterThanTheProgramEndsTheWaitAndLeavesNothing) {
   Set("FAKE_ADB_SLEEP_MS", "4000");
+  for (const AwaitedForm& form : kAwaitedForms) {
+    SCOPED_TRACE(form.name);
+    const LeftBehind watch;
+    const auto start = Clock::now();
+    const Result<LaunchOutcome> run = (env().*form.run)(InTool("version"), milliseconds(300));
+    const milliseconds elapsed = Since(start);
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run->kind, LaunchOutcome::Kind::kTimedOut);
+    EXPECT_EQ(run->Describe(milliseconds(300)), "did not end within 300 ms");
+    EXPECT_GE(elapsed, milliseconds(300));
+    EXPECT_LT(elapsed, milliseconds(2000));
+    watch.ExpectNothing();
+  }
+}
+
+// adb names its causes on standard error; both streams are kept apart.
+TEST_F(LaunchTest, CapturedRunKeepsStandardOutputAndErrorApart) {
+  Set("FAKE_ADB_DEVICES", "List of devices attached\nR1\tdevice\n");
+  Set("FAKE_ADB_OFFLINE_UNTIL", (root_.root() / "never").string());
+  Result<LaunchOutcome> listing = env().RunProgramCapturingOutput(InTool("devices"), milliseconds(10000));
+  ASSERT_TRUE(listing.ok());
+  EXPECT_EQ(listing->output, "List of devices attached\nR1\tdevice\n");
+  EXPECT_EQ(listing->errors, "");
+  Result<LaunchOutcome> refused = env().RunProgramCapturingOutput(InTool("shell adbenable"), milliseconds(10000));
+  ASSERT_TRUE(refused.ok());
+  EXPECT_EQ(refused->exitCode, 1);
+  EXPECT_EQ(refused->output, "");
+  EXPECT_THAT(refused->errors, StartsWith("error: device offline"));
+}
+
+TEST_F(LaunchTest, CapturedOutputIsKeptUpToItsBound) {
+  const std::string big = root_.File("big.txt");
+  velkor::testing::WriteFile(big, std::string(kLaunchOutputLimit + 100000, 'x'));
+  Set("FAKE_ADB_DEVICES_FILE", big);
+  const auto start = Clock::now();
+  Result<LaunchOutcome> run = env().RunProgramCapturingOutput(InTool("devices"), milliseconds(10000));
+  ASSERT_TRUE(run.ok());
+  // All of it was read, so the program was not held on a full pipe.
+  EXPECT_EQ(run->kind, LaunchOutcome::Kind::kExited);
+  EXPECT_EQ(run->output, std::string(kLaunchOutputLimit, 'x'));
+  EXPECT_LT(Since(start), milliseconds(5000));
+}
+
+// A program that writes without end cannot hold the run past its limit.
+TEST_F(LaunchTest, ProgramThatWritesWithoutEndEndsTheRunAtTheLimit) {
+  Set("FAKE_ADB_ENDLESS", "1");
   const LeftBehind watch;
   const auto start = Clock::now();
-  const LaunchResult result = Launch(InTool("version", milliseconds(300)));
-  const milliseconds elapsed = Since(start);
-  EXPECT_TRUE(result.started);
-  EXPECT_FALSE(result.finished);
-  EXPECT_FALSE(result.exitCode.has_value());
-  EXPECT_GE(elapsed, milliseconds(300));
-  EXPECT_LT(elapsed, milliseconds(2000));
+  Result<LaunchOutcome> run = env().RunProgramCapturingOutput(InTool("devices"), milliseconds(500));
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->kind, LaunchOutcome::Kind::kTimedOut);
+  EXPECT_EQ(run->output, std::string(kLaunchOutputLimit, 'x'));
+  EXPECT_LT(Since(start), milliseconds(2500));
   watch.ExpectNothing();
 }
 
@@ -139,10 +227,9 @@ TEST_F(LaunchTest, NotAwaitedReturnsAtOnceLeavesNothingAndTheProgramRuns) {
   Set("FAKE_ADB_SLEEP_MS", "1500");
   const LeftBehind watch;
   const auto start = Clock::now();
-  const LaunchResult result = Launch(InTool("push a b", std::nullopt));
+  const Status started = env().StartProgram(InTool("push a b"));
   EXPECT_LT(Since(start), milliseconds(1000));
-  EXPECT_TRUE(result.started);
-  EXPECT_FALSE(result.finished);
+  EXPECT_TRUE(started.ok()) << started.ToString();
   // The program runs on, but nothing of it stays with us.
   watch.ExpectNothing();
   ASSERT_TRUE(WaitForFile(log_, milliseconds(10000))) << "the program did not run";
@@ -153,34 +240,45 @@ TEST_F(LaunchTest, NotAwaitedReturnsAtOnceLeavesNothingAndTheProgramRuns) {
 TEST_F(LaunchTest, ArgumentLineIsSplitByTheWindowsRulesWithoutAShell) {
   const std::string line = std::string(R"(plain   "two words" "" "say \"hi\"" trailing\ "quoted trailing\\" a&b;c )") +
                            testing::kShellWordsLine + " 'x y'";
-  const LaunchResult result = Launch(InTool(line));
-  ASSERT_TRUE(result.started);
-  ASSERT_EQ(result.exitCode, 0);
-  const std::vector<std::string> calls = Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].substr(calls[0].rfind('\t') + 1),
-            std::string(R"(["plain","two words","","say \"hi\"","trailing\\","quoted trailing\\","a&b;c",)") +
-                testing::kShellWordsJson + R"(,"'x","y'"])");
+  for (const AwaitedForm& form : kAwaitedForms) {
+    SCOPED_TRACE(form.name);
+    std::remove(log_.c_str());
+    const Result<LaunchOutcome> run = (env().*form.run)(InTool(line), milliseconds(10000));
+    ASSERT_TRUE(run.ok());
+    ASSERT_EQ(run->exitCode, 0);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].substr(calls[0].rfind('\t') + 1),
+              std::string(R"(["plain","two words","","say \"hi\"","trailing\\","quoted trailing\\","a&b;c",)") +
+                  testing::kShellWordsJson + R"(,"'x","y'"])");
+  }
 }
 
 TEST_F(LaunchTest, WorkingDirectoryIsTheProgramsFolder) {
-  ASSERT_TRUE(Launch(InTool("version")).finished);
-  const std::vector<std::string> calls = Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_TRUE(fs::equivalent(calls[0].substr(0, calls[0].find('\t')), dir_)) << calls[0];
+  for (const AwaitedForm& form : kAwaitedForms) {
+    SCOPED_TRACE(form.name);
+    std::remove(log_.c_str());
+    ASSERT_TRUE((env().*form.run)(InTool("version"), milliseconds(10000)).ok());
+    const std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(calls[0].substr(0, calls[0].find('\t')), dir_)) << calls[0];
+  }
 }
 
 TEST_F(LaunchTest, WithoutFolderTheProgramIsFoundTheUsualWay) {
-  const LaunchResult result = Launch(testing::ShellExitingWith(4));
-  EXPECT_TRUE(result.started);
-  EXPECT_EQ(result.exitCode, 4);
+  for (const AwaitedForm& form : kAwaitedForms) {
+    SCOPED_TRACE(form.name);
+    const Result<LaunchOutcome> run = (env().*form.run)(testing::ShellExitingWith(4), milliseconds(10000));
+    ASSERT_TRUE(run.ok()) << run.status().ToString();
+    EXPECT_EQ(run->exitCode, 4);
+  }
 }
 
 TEST_F(LaunchTest, ProgramRunningOnHoldsNoPipeOfOurs) {
   InheritablePipe pipe;
   ASSERT_TRUE(pipe.made());
   Set("FAKE_ADB_SLEEP_MS", "3000");
-  ASSERT_TRUE(Launch(InTool("version", std::nullopt)).started);
+  ASSERT_TRUE(env().StartProgram(InTool("version")).ok());
   ASSERT_TRUE(WaitForFile(log_, milliseconds(10000)));
   pipe.CloseWriteEnd();
   // With no other writer the read sees the end at once; a copy in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A library core on a FakeEnv: no process, no port, no real sleeping.
 #ifndef VELKOR_TESTS_UNIT_LINK_FAKE_FIXTURE_H_
 #define VELKOR_TESTS_UNIT_LINK_FAKE_FIXTURE_H_
@@ -9,7 +10,6 @@
 
 #include "core/library.h"
 #include "fake_env.h"
-#include "platform/platform.h"
 
 namespace velkor::testing {
 
@@ -33,8 +33,8 @@ class FakeLinkTest : public ::testing::Test {
     return std::make_unique<Library>(env_, variant, "123456");
   }
   // The tool folder the library derives from the fake executable's path.
-  std::string ToolDirectory() const {
-    const std::string separator(1, platform::PathSeparator());
+  std::string ToolDirectory() {
+    const std::string separator(1, env_.PathSeparator());
     return separator + "fake" + separator + "adb";
   }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The link against a hostile peer, on a fake environment: bytes that were
 // already waiting before a request, replies to other requests, a peer that
 // stops reading, an oversize reply, and a console that prints without end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a login reply does to the result, retCode and the connection, on a
 // fake peer: the builds that drop the connection after a failed login and
 // the early build, which keeps it. Also the request on the wire and the
@@ -76,6 +77,22 @@ TEST_P(LoginReplyTest, NoReplyWithinFiveSecondsFailsTheLogin) {
   EXPECT_EQ(lib.link().hasSocket(), !FeaturesOf(variant).disconnectAfterFailedLogin);
 }
 
+// Only a login that went out can end the connection: one the peer never
+// took (it stopped reading) leaves it in every build.
+TEST_P(LoginReplyTest, LoginThatDidNotGoOutKeepsTheConnection) {
+  const Variant variant = GetParam();
+  FakeEnv env;
+  env.SetAcceptConnects(true);
+  env.SetWritable(false);
+  Library lib(env, variant, "123456");
+  uint16_t retCode = 0;
+  EXPECT_EQ(lib.InitDevice("123456", &retCode), 0);
+  EXPECT_EQ(retCode, 2);
+  EXPECT_EQ(env.Elapsed(), kSendWait);
+  EXPECT_TRUE(lib.link().hasSocket());
+  EXPECT_EQ(env.LaunchLines().size(), variant == Variant::kEarly ? 2u : 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, LoginReplyTest, ::testing::Values(Variant::kStandard, Variant::kEarly),
                          [](const auto& info) { return std::string(VariantLabel(info.param)); });
 
@@ -122,7 +139,7 @@ class ReceiveTest : public FakeLinkTest {
     env_.SetAcceptConnects(true);
     lib_ = MakeLibrary(Variant::kEarly);
     lib_->link().LocateDirectories();
-    ASSERT_TRUE(lib_->link().ConnectDevice());
+    ASSERT_TRUE(lib_->link().ConnectDevice().ok());
   }
   int Receive(std::string& buffer) {
     buffer.assign(1100, '\x7f');
@@ -182,6 +199,20 @@ TEST_F(ReceiveTest, ClosedByThePeerGivesZero) {
   EXPECT_EQ(Receive(buffer), 0);
   EXPECT_EQ(Copied(buffer), 0u);
   EXPECT_EQ(env_.Elapsed(), milliseconds(0));
+}
+
+// The standard build keeps the socket of a connect whose forwarding could
+// not start; reading from it fails at once rather than reading as silence.
+TEST(UnconnectedReceiveTest, SocketThatNeverConnectedGivesAFailure) {
+  FakeEnv env;
+  env.SetLaunchHandler([](const FakeLaunch&) { return CouldNotStart(); });
+  Library lib(env, Variant::kStandard, "123456");
+  uint16_t retCode = 0;
+  ASSERT_EQ(lib.InitDevice("123456", &retCode), 0);
+  ASSERT_TRUE(lib.link().hasSocket());
+  std::string buffer(1100, '\x7f');
+  EXPECT_EQ(lib.RecvMsg(buffer.data()), -1);
+  EXPECT_EQ(env.Elapsed(), milliseconds(0));
 }
 
 }  // namespace

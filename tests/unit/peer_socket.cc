@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "peer_socket.h"
 
 namespace velkor::platform::testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The other end for the stream socket's tests, in plain system calls of the
 // platform (peer_socket_posix.cc, peer_socket_win32.cc): a listener on the
 // loopback address and the connections it accepts.

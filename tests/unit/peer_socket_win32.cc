@@ -1,12 +1,14 @@
-#include <winsock2.h>
+// SPDX-License-Identifier: Apache-2.0
 #include <windows.h>
+#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "peer_socket.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor::platform::testing {
 namespace {
@@ -14,10 +16,14 @@ namespace {
 // Windows Sockets for the whole test program.
 class SocketsForTests : public ::testing::Environment {
  public:
-  void SetUp() override { ASSERT_TRUE(layer_.started()); }
+  void SetUp() override {
+    Result<std::unique_ptr<SocketStartup>> layer = DefaultEnv().StartSocketLayer();
+    ASSERT_TRUE(layer.ok()) << layer.status().ToString();
+    layer_ = std::move(layer).value();
+  }
 
  private:
-  SocketLayer layer_;
+  std::unique_ptr<SocketStartup> layer_;
 };
 const auto* const kSockets = ::testing::AddGlobalTestEnvironment(new SocketsForTests);
 

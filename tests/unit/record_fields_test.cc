@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed-width text fields of the personnel record.
 #include "base/record_fields.h"
 

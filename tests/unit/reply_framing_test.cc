@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether a reply read so far is still arriving: two prefix bytes, then the
 // JSON text.
 #include "core/reply_framing.h"

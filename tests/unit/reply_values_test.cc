@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading members of an accepted reply: anything of the wrong type counts as
 // absent, never as a fault.
 #include "core/reply_values.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The request text sent to the recorder, the sequence number, and the rule
 // that judges a reply.
 #include "core/request.h"

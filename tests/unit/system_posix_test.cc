@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The time zone on POSIX, read from TZ at each call. The cases both
 // platforms share are in system_test.cc.
 #include <stdlib.h>
@@ -11,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 
 namespace velkor::platform {
 namespace {
@@ -53,37 +54,36 @@ TEST_P(TimeZoneBiasTest, IsTheStandardOffsetInMinutesWestOfUtc) {
     GTEST_SKIP() << "zone database lacks " << c.zone;
   }
   UseZone(c.zone);
-  EXPECT_EQ(TimeZoneBiasMinutes(), c.biasMinutes);
+  EXPECT_EQ(DefaultEnv().TimeZoneBiasMinutes(), c.biasMinutes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zones, TimeZoneBiasTest,
-    ::testing::Values(ZoneCase{"UTC0", 0}, ZoneCase{"CST-8", -480}, ZoneCase{"IST-5:30", -330},
-                      ZoneCase{"NST3:30NDT,M3.2.0,M11.1.0", 210},
-                      // Daylight saving rules change nothing: only the base offset counts.
-                      ZoneCase{"EST5EDT,M3.2.0,M11.1.0", 300}, ZoneCase{"AEST-10AEDT,M10.1.0,M4.1.0/3", -600},
-                      ZoneCase{":Asia/Shanghai", -480}, ZoneCase{":America/New_York", 300},
-                      ZoneCase{":Asia/Kolkata", -330}, ZoneCase{":Asia/Kathmandu", -345},
-                      ZoneCase{":America/St_Johns", 210}, ZoneCase{":Etc/GMT+12", 720},
-                      ZoneCase{":Australia/Sydney", -600}, ZoneCase{":Europe/London", 0}));
+INSTANTIATE_TEST_SUITE_P(Zones, TimeZoneBiasTest,
+                         ::testing::Values(ZoneCase{"UTC0", 0}, ZoneCase{"CST-8", -480}, ZoneCase{"IST-5:30", -330},
+                                           ZoneCase{"NST3:30NDT,M3.2.0,M11.1.0", 210},
+                                           // Daylight saving rules change nothing: only the base offset counts.
+                                           ZoneCase{"EST5EDT,M3.2.0,M11.1.0", 300},
+                                           ZoneCase{"AEST-10AEDT,M10.1.0,M4.1.0/3", -600},
+                                           ZoneCase{":Asia/Shanghai", -480}, ZoneCase{":America/New_York", 300},
+                                           ZoneCase{":Asia/Kolkata", -330}, ZoneCase{":Asia/Kathmandu", -345},
+                                           ZoneCase{":America/St_Johns", 210}, ZoneCase{":Etc/GMT+12", 720},
+                                           ZoneCase{":Australia/Sydney", -600}, ZoneCase{":Europe/London", 0}));
 
 TEST_F(ZoneEnvironment, BiasFollowsTheEnvironmentOnEachCall) {
   UseZone("CST-8");
-  EXPECT_EQ(TimeZoneBiasMinutes(), -480);
+  EXPECT_EQ(DefaultEnv().TimeZoneBiasMinutes(), -480);
   UseZone("EST5");
-  EXPECT_EQ(TimeZoneBiasMinutes(), 300);
+  EXPECT_EQ(DefaultEnv().TimeZoneBiasMinutes(), 300);
   UseZone("CST-8");
-  EXPECT_EQ(TimeZoneBiasMinutes(), -480);
+  EXPECT_EQ(DefaultEnv().TimeZoneBiasMinutes(), -480);
 }
 
 TEST_F(ZoneEnvironment, UtcSecondsDoNotDependOnTheZone) {
   for (const char* zone : {"CST-8", "EST5EDT,M3.2.0,M11.1.0", "UTC0"}) {
     UseZone(zone);
     ::tzset();
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    const std::int64_t seconds = UtcSeconds();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::int64_t seconds = DefaultEnv().UtcSeconds();
     EXPECT_LE(seconds - now, 1) << zone;
     EXPECT_GE(seconds - now, 0) << zone;
   }

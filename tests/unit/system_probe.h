@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the system tests expect of each platform, and standard output
 // pointed at a file (system_probe_posix.cc, system_probe_win32.cc).
 #ifndef VELKOR_TESTS_UNIT_SYSTEM_PROBE_H_
@@ -8,8 +9,8 @@
 namespace velkor::platform::testing {
 
 extern const char kTestProgramFileName[];
-extern const char kBridgeToolFileName[];
 extern const char kPathSeparator;
+extern const char kConsoleLineEnd[];
 
 // Points standard output (descriptor 1) at a fresh file for the lifetime of
 // the object, as a console's would be (on Windows in text mode).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,7 +9,7 @@
 namespace velkor::platform::testing {
 
 const char kTestProgramFileName[] = "velkor_unit";
-const char kBridgeToolFileName[] = "adb";
+const char kConsoleLineEnd[] = "\n";
 const char kPathSeparator = '/';
 
 StandardOutputToFile::StandardOutputToFile() {

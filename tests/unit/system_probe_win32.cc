@@ -1,6 +1,7 @@
-#include <windows.h>
+// SPDX-License-Identifier: Apache-2.0
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 
@@ -9,7 +10,7 @@
 namespace velkor::platform::testing {
 
 const char kTestProgramFileName[] = "velkor_unit.exe";
-const char kBridgeToolFileName[] = "adb.exe";
+const char kConsoleLineEnd[] = "\r\n";
 const char kPathSeparator = '\\';
 
 StandardOutputToFile::StandardOutputToFile() {

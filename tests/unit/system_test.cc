@@ -1,5 +1,6 @@
-// Executable path, clock, names and standard output, the same on POSIX and
-// Windows (what differs is in system_probe_*.cc).
+// SPDX-License-Identifier: Apache-2.0
+// Executable path, clock, conventions and standard output of the real Env,
+// the same on POSIX and Windows (what differs is in system_probe_*.cc).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "system_probe.h"
 
 namespace velkor::platform {
@@ -16,22 +17,23 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ExecutablePathTest, IsTheFullPathOfThisTestProgram) {
-  const std::string path = ExecutablePath();
-  ASSERT_FALSE(path.empty());
+  const Result<std::string> found = DefaultEnv().ExecutablePath();
+  ASSERT_TRUE(found.ok()) << found.status().ToString();
+  const std::string& path = found.value();
   EXPECT_TRUE(fs::path(path).is_absolute()) << path;
   EXPECT_EQ(path.substr(path.rfind(testing::kPathSeparator) + 1), testing::kTestProgramFileName);
   EXPECT_TRUE(fs::is_regular_file(path)) << path;
 }
 
-TEST(PlatformNamesTest, BridgeToolAndSeparator) {
-  EXPECT_STREQ(BridgeToolFileName(), testing::kBridgeToolFileName);
-  EXPECT_EQ(PathSeparator(), testing::kPathSeparator);
+TEST(PlatformNamesTest, SeparatorAndConsoleLineEnd) {
+  EXPECT_EQ(DefaultEnv().PathSeparator(), testing::kPathSeparator);
+  EXPECT_EQ(DefaultEnv().ConsoleLineEnd(), testing::kConsoleLineEnd);
 }
 
 TEST(ClockTest, UtcSecondsAreTheSystemClock) {
   const auto system =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::int64_t seconds = UtcSeconds();
+  const std::int64_t seconds = DefaultEnv().UtcSeconds();
   EXPECT_GE(seconds - system, 0);
   EXPECT_LE(seconds - system, 1);
 }
@@ -46,14 +48,14 @@ class StandardOutputTest : public ::testing::Test {
 TEST_F(StandardOutputTest, WritesExactlyTheBytesAndAtOnce) {
   // On Windows standard output is in text mode: written through it
   // unchanged, the LF of CR LF would become another CR LF.
-  WriteStandardOutput("connect error !");
+  DefaultEnv().WriteStandardOutput("connect error !");
   EXPECT_EQ(output_.Written(), "connect error !");
-  WriteStandardOutput("execute adb.exe error\r\n");
+  DefaultEnv().WriteStandardOutput("execute adb.exe error\r\n");
   EXPECT_EQ(output_.Written(), "connect error !execute adb.exe error\r\n");
 }
 
 TEST_F(StandardOutputTest, PercentSignsAndOtherBytesAreNotInterpreted) {
-  WriteStandardOutput("100% %s %d \\ \xD5\xC5\n");
+  DefaultEnv().WriteStandardOutput("100% %s %d \\ \xD5\xC5\n");
   EXPECT_EQ(output_.Written(), "100% %s %d \\ \xD5\xC5\n");
 }
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 // The time zone, the console's names and the text mode of standard output
 // on Windows. The cases both platforms share are in system_test.cc.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/env.h"
 #include "system_probe.h"
 
 namespace velkor::platform {
 namespace {
-
 
 // The zone is the computer's; under wine it is the one TZ named when the
 // process started. CTest runs this program once per zone of the table
@@ -42,7 +42,7 @@ TEST(TimeZoneBiasTest, IsTheBaseBiasOfTheZoneTheProcessRunsIn) {
   const char* zone = std::getenv("TZ");
   for (const ZoneCase& c : kZones) {
     if (zone != nullptr && std::string(zone) == c.zone) {
-      EXPECT_EQ(TimeZoneBiasMinutes(), c.biasMinutes) << c.zone;
+      EXPECT_EQ(DefaultEnv().TimeZoneBiasMinutes(), c.biasMinutes) << c.zone;
       return;
     }
   }
@@ -50,9 +50,9 @@ TEST(TimeZoneBiasTest, IsTheBaseBiasOfTheZoneTheProcessRunsIn) {
 }
 
 TEST(PlatformNamesTest, ConsoleOfWindows) {
-  EXPECT_STREQ(ConsoleLineEnd(), "\r\n");
+  EXPECT_EQ(DefaultEnv().ConsoleLineEnd(), "\r\n");
   // The tool's path in double quotes, so blanks and & in it do no harm.
-  EXPECT_EQ(ConsoleCommand("C:\\Program Files\\R & D\\adb\\adb.exe", "devices"),
+  EXPECT_EQ(DefaultEnv().ConsoleCommand("C:\\Program Files\\R & D\\adb\\adb.exe", "devices"),
             "\"C:\\Program Files\\R & D\\adb\\adb.exe\" devices");
 }
 
@@ -64,7 +64,7 @@ class TextModeOutputTest : public ::testing::Test {
 };
 
 TEST_F(TextModeOutputTest, LeavesStandardOutputInTextMode) {
-  WriteStandardOutput("x");
+  DefaultEnv().WriteStandardOutput("x");
   std::fputs("a\n", stdout);
   std::fflush(stdout);
   EXPECT_EQ(output_.Written(), "xa\r\n");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Strict UTF-8 decoding and encoding.
 #include "base/utf8.h"
 

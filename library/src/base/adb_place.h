@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where adb is, and the numbers it speaks in: the rule "adb in the folder
 // beside the program" that the library, Dorvane and velkorctl all follow,
 // and the one decimal port parse (adb's "forward tcp:0" answer, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What adb's own words say went wrong. adb names the cause of a refused
 // command on its standard error ("error: device unauthorized.") and in the
 // server's FAIL answers ("device 'R9' not found"); the words are the same

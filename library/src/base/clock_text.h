@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorder's clock is set in China Standard Time (UTC+8) whatever zone
 // the computer is in; the time-zone build also tells the computer's zone.
 #ifndef VELKOR_BASE_CLOCK_TEXT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Command lines by the Windows rules, so that an argument line means the
 // same on every platform: the bridge tool gets one line, and on POSIX we
 // split it here instead of handing it to a shell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the serials of attached devices from the console output of the
 // bridge tool's "devices" command.
 #ifndef VELKOR_BASE_DEVICE_LISTING_H_

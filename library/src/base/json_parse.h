@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JSON text read from outside (a recorder's reply, a Config.ini value),
 // parsed the way JsonCpp's Json::Reader does in its default mode: comments
 // allowed, any root type, whatever follows the first value ignored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The personnel record: its five texts, their limits (the sizes of the
 // interface's ZFYInfo fields, less the terminating zero, are the one source)
 // and the fixed-width fields that carry them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/status.h"
 
 namespace velkor {
@@ -16,6 +17,7 @@ const char* CauseName(Cause cause) {
     case Cause::kForwardFailed: return "forward failed";
     case Cause::kConnectionRefused: return "connection refused";
     case Cause::kConnectionClosed: return "connection closed";
+    case Cause::kConnectionReset: return "connection reset";
     case Cause::kNoReply: return "no reply";
     case Cause::kRefusedByRecorder: return "refused by the recorder";
     case Cause::kWrongPassword: return "wrong password";

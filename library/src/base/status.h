@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one result of every fallible call: ok, or a failure with its cause
 // from one list and a message in the words of whoever failed (the OS's
 // strerror or FormatMessage text, adb's standard error, the recorder's
@@ -25,7 +26,8 @@ enum class Cause {
   kOffline,             // adb lists the recorder but cannot reach it yet
   kForwardFailed,       // no local port could be forwarded to the recorder
   kConnectionRefused,   // nothing listens on the local port
-  kConnectionClosed,    // the peer closed the connection, or it broke
+  kConnectionClosed,    // the peer closed the connection (or there is none)
+  kConnectionReset,     // the peer or the system broke the connection off (a reset)
   kNoReply,             // no reply within the wait
   kRefusedByRecorder,   // a reply with an errCode other than 200
   kWrongPassword,       // the recorder refused the login's password

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 decoding and encoding, strict: overlong forms, surrogates and values
 // above U+10FFFF are invalid and decode as U+FFFD, one byte at a time.
 #ifndef VELKOR_BASE_UTF8_H_

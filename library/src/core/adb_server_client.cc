@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/adb_server_client.h"
 
-#include "base/adb_place.h"
-
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+#include "base/adb_place.h"
+#include "base/adb_words.h"
 
 namespace velkor {
 
@@ -19,17 +22,22 @@ std::optional<unsigned> ParseHex4(const std::string& text) {
   unsigned value = 0;
   for (char c : text) {
     value <<= 4;
-    if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      value |= static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      value |= static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      value |= static_cast<unsigned>(c - 'A' + 10);
+    else
+      return std::nullopt;
   }
   return value;
 }
 
-AdbServerAnswer Failed(std::string why) { return {AdbServerAnswer::Kind::kFailed, std::move(why)}; }
-AdbServerAnswer Refused(std::string why) { return {AdbServerAnswer::Kind::kRefused, std::move(why)}; }
-AdbServerAnswer Okay(std::string text = {}) { return {AdbServerAnswer::Kind::kOkay, std::move(text)}; }
+// The answer did not follow the server's protocol.
+Status NotItsProtocol(const std::string& step) {
+  return Status::Failure(Cause::kReplyMalformed, "adb server: not its protocol in the answer to " + step);
+}
 
 }  // namespace
 
@@ -50,68 +58,73 @@ std::optional<std::string> EncodeAdbRequest(const std::string& text) {
 class AdbServerClient::Connection {
  public:
   Connection(platform::Env& env, std::chrono::milliseconds limit)
-      : env_(env), deadline_(env.SteadyNow() + limit), socket_(env.NewLoopbackSocket()) {}
+      : env_(env), deadline_(env.SteadyNow() + limit), limit_(limit) {}
 
-  bool Connect(std::uint16_t port) { return socket_ && socket_->valid() && socket_->Connect(port); }
-
-  bool Send(const std::string& text) {
-    std::optional<std::string> request = EncodeAdbRequest(text);
-    if (!request) return false;
-    size_t sent = 0;
-    while (sent < request->size()) {
-      if (!socket_->valid() || socket_->WaitWritable(Left()) <= 0) return false;
-      int now = socket_->Send(request->data() + sent, static_cast<int>(request->size() - sent));
-      if (now < 0) return false;
-      sent += static_cast<size_t>(now);
-    }
-    return true;
+  Status Connect(std::uint16_t port) {
+    Result<std::unique_ptr<platform::Socket>> made = env_.NewLoopbackSocket();
+    if (!made.ok()) return made.status().Within("adb server");
+    socket_ = std::move(made).value();
+    return socket_->Connect(port).Within("adb server");
   }
 
-  // Exactly count bytes; nullopt when the server closed first or time ran out.
-  std::optional<std::string> Read(size_t count) {
+  Status Send(const std::string& text) {
+    std::optional<std::string> request = EncodeAdbRequest(text);
+    if (!request) return Status::Failure(Cause::kInvalidArgument, "adb server: a request past 65535 bytes");
+    size_t sent = 0;
+    while (sent < request->size()) {
+      Result<size_t> now = socket_->Send(request->data() + sent, request->size() - sent, Left());
+      if (!now.ok()) return now.status().Within("adb server: not sent");
+      sent += now.value();
+    }
+    return Status::Ok();
+  }
+
+  // Exactly count bytes, or why they did not come.
+  Result<std::string> Read(size_t count, const std::string& step) {
     std::string bytes;
     while (bytes.size() < count) {
-      if (socket_->WaitReadable(Left()) <= 0) return std::nullopt;
       char buffer[4096];
-      int got = socket_->Receive(buffer, static_cast<int>(std::min(sizeof buffer, count - bytes.size())));
-      if (got <= 0) return std::nullopt;
-      bytes.append(buffer, static_cast<size_t>(got));
+      Result<size_t> got = socket_->Receive(buffer, std::min(sizeof buffer, count - bytes.size()), Left());
+      if (!got.ok()) return NoAnswer(got.status(), step);
+      bytes.append(buffer, got.value());
     }
     return bytes;
   }
 
-  // Everything up to the server's close (at most limit bytes kept); false
-  // when time ran out first.
-  bool ReadToEnd(std::string* out, size_t limit) {
+  // Everything up to the server's close, at most limit bytes kept.
+  Result<std::string> ReadToEnd(size_t limit, const std::string& step) {
+    std::string kept;
     for (;;) {
-      if (socket_->WaitReadable(Left()) <= 0) return false;
       char buffer[4096];
-      int got = socket_->Receive(buffer, static_cast<int>(sizeof buffer));
-      if (got == 0) return true;
-      if (got < 0) return false;
-      if (out->size() < limit) out->append(buffer, std::min(static_cast<size_t>(got), limit - out->size()));
+      Result<size_t> got = socket_->Receive(buffer, sizeof buffer, Left());
+      if (!got.ok()) {
+        if (got.status().cause() == Cause::kConnectionClosed) return kept;  // the end of the output
+        if (got.status().cause() != Cause::kNoReply) return got.status().Within("adb server: " + step);
+        return Status::Failure(Cause::kTimedOut, "adb server: " + step + " did not end within " + Within());
+      }
+      if (kept.size() < limit) kept.append(buffer, std::min(got.value(), limit - kept.size()));
     }
   }
 
   // A hex4-counted text.
-  std::optional<std::string> ReadCounted() {
-    std::optional<std::string> length = Read(4);
-    if (!length) return std::nullopt;
-    std::optional<unsigned> count = ParseHex4(*length);
-    if (!count) return std::nullopt;
-    return Read(*count);
+  Result<std::string> ReadCounted(const std::string& step) {
+    Result<std::string> length = Read(4, step);
+    if (!length.ok()) return length;
+    std::optional<unsigned> count = ParseHex4(length.value());
+    if (!count) return NotItsProtocol(step);
+    return Read(*count, step);
   }
 
-  // "OKAY", or the FAIL's reason as an answer.
-  std::optional<AdbServerAnswer> Status(const char* step) {
-    std::optional<std::string> status = Read(4);
-    if (!status) return Failed(std::string("adb server: no answer to ") + step);
-    if (*status == "OKAY") return std::nullopt;
-    if (*status == "FAIL") {
-      std::optional<std::string> reason = ReadCounted();
-      return Refused("adb server: " + (reason && !reason->empty() ? *reason : std::string("refused ") + step));
-    }
-    return Failed(std::string("adb server: not its protocol in the answer to ") + step);
+  // "OKAY", or the FAIL with its reason, in adb's words and with the cause
+  // they name.
+  Status Answer(const std::string& step) {
+    Result<std::string> status = Read(4, step);
+    if (!status.ok()) return status.status();
+    if (status.value() == "OKAY") return Status::Ok();
+    if (status.value() != "FAIL") return NotItsProtocol(step);
+    Result<std::string> reason = ReadCounted(step);
+    std::string why = reason.ok() && !reason.value().empty() ? reason.value() : "refused " + step;
+    return Status::Failure(CauseOfAdbWords(why, Cause::kAdbFailed), "adb server: " + why);
   }
 
  private:
@@ -120,49 +133,57 @@ class AdbServerClient::Connection {
     return left.count() > 0 ? left : std::chrono::milliseconds(0);
   }
 
+  std::string Within() const {
+    return limit_.count() % 1000 == 0 ? std::to_string(limit_.count() / 1000) + " s"
+                                      : std::to_string(limit_.count()) + " ms";
+  }
+
+  Status NoAnswer(const Status& why, const std::string& step) const {
+    if (why.cause() == Cause::kNoReply) {
+      return Status::Failure(Cause::kNoReply, "adb server: no answer to " + step + " within " + Within());
+    }
+    return why.Within("adb server: no answer to " + step);
+  }
+
   platform::Env& env_;
-  std::chrono::steady_clock::time_point deadline_;
+  const std::chrono::steady_clock::time_point deadline_;
+  const std::chrono::milliseconds limit_;
   std::unique_ptr<platform::Socket> socket_;
 };
 
 AdbServerClient::AdbServerClient(platform::Env& env, std::uint16_t port, std::chrono::milliseconds limit)
     : env_(env), port_(port), limit_(limit) {}
 
-AdbServerAnswer AdbServerClient::Forward(const std::string& serial) {
+Result<std::string> AdbServerClient::Forward(const std::string& serial) {
   Connection connection(env_, limit_);
-  if (!connection.Connect(port_)) return {};
-  if (!connection.Send("host-serial:" + serial + ":forward:tcp:0;tcp:9000")) return Failed("adb server: not sent");
+  if (Status connected = connection.Connect(port_); !connected.ok()) return connected;
+  if (Status sent = connection.Send("host-serial:" + serial + ":forward:tcp:0;tcp:9000"); !sent.ok()) return sent;
   // One OKAY for the device found, one for the forward made, then its port.
   for (int step = 0; step < 2; ++step) {
-    if (auto failed = connection.Status("forward")) return *failed;
+    if (Status answer = connection.Answer("forward"); !answer.ok()) return answer;
   }
-  std::optional<std::string> port = connection.ReadCounted();
-  if (!port) return Failed("adb server: no port in the answer to forward");
-  return Okay(*port);
+  return connection.ReadCounted("forward");
 }
 
-AdbServerAnswer AdbServerClient::RemoveForward(const std::string& serial, std::uint16_t port) {
+Result<std::string> AdbServerClient::RemoveForward(const std::string& serial, std::uint16_t port) {
   Connection connection(env_, limit_);
-  if (!connection.Connect(port_)) return {};
-  if (!connection.Send("host-serial:" + serial + ":killforward:tcp:" + std::to_string(port))) {
-    return Failed("adb server: not sent");
-  }
+  if (Status connected = connection.Connect(port_); !connected.ok()) return connected;
+  Status sent = connection.Send("host-serial:" + serial + ":killforward:tcp:" + std::to_string(port));
+  if (!sent.ok()) return sent;
   for (int step = 0; step < 2; ++step) {
-    if (auto failed = connection.Status("forward --remove")) return *failed;
+    if (Status answer = connection.Answer("forward --remove"); !answer.ok()) return answer;
   }
-  return Okay();
+  return std::string();
 }
 
-AdbServerAnswer AdbServerClient::Shell(const std::string& serial, const std::string& command) {
+Result<std::string> AdbServerClient::Shell(const std::string& serial, const std::string& command) {
   Connection connection(env_, limit_);
-  if (!connection.Connect(port_)) return {};
-  if (!connection.Send("host:transport:" + serial)) return Failed("adb server: not sent");
-  if (auto failed = connection.Status("transport")) return *failed;
-  if (!connection.Send("shell:" + command)) return Failed("adb server: not sent");
-  if (auto failed = connection.Status("shell")) return *failed;
-  std::string output;
-  if (!connection.ReadToEnd(&output, kShellOutputLimit)) return Failed("adb server: shell did not end in time");
-  return Okay(std::move(output));
+  if (Status connected = connection.Connect(port_); !connected.ok()) return connected;
+  if (Status sent = connection.Send("host:transport:" + serial); !sent.ok()) return sent;
+  if (Status answer = connection.Answer("transport"); !answer.ok()) return answer;
+  if (Status sent = connection.Send("shell:" + command); !sent.ok()) return sent;
+  if (Status answer = connection.Answer("shell"); !answer.ok()) return answer;
+  return connection.ReadToEnd(kShellOutputLimit, "shell");
 }
 
 }  // namespace velkor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The adb server's own protocol on its loopback port: what "adb -s SERIAL
 // shell adbenable", "forward tcp:0 tcp:9000" and "forward --remove" ask the
 // server, asked without starting an adb client process for each (one such
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
 #include "platform/env.h"
 
 namespace velkor {
@@ -24,33 +26,28 @@ std::uint16_t AdbServerPort(platform::Env& env);
 // 65535-byte limit.
 std::optional<std::string> EncodeAdbRequest(const std::string& text);
 
-// What one request came to.
-struct AdbServerAnswer {
-  enum class Kind {
-    kUnreachable,  // no server listens: the caller runs the adb program
-    kOkay,
-    kRefused,  // the server said FAIL (no such device, offline, ...)
-    kFailed,   // it broke the protocol or ran out of time
-  };
-  Kind kind = Kind::kUnreachable;
-  std::string text;  // the port, the shell's output, or the reason
-  bool okay() const { return kind == Kind::kOkay; }
-};
-
 class AdbServerClient {
  public:
   // env must outlive the client. Each request is a connection of its own,
   // bounded by limit in all.
   AdbServerClient(platform::Env& env, std::uint16_t port, std::chrono::milliseconds limit);
 
-  // "host-serial:SERIAL:forward:tcp:0;tcp:9000": text is the port the
-  // server chose.
-  AdbServerAnswer Forward(const std::string& serial);
-  // "host-serial:SERIAL:killforward:tcp:PORT"
-  AdbServerAnswer RemoveForward(const std::string& serial, std::uint16_t port);
-  // "host:transport:SERIAL", then "shell:COMMAND": text is what the command
+  // Each request gives the server's answer, or why there is none:
+  //   kConnectionRefused  no server listens there: the caller runs the adb
+  //                       program instead, which starts one
+  //   the cause the reason of the server's FAIL names (kNoDevice, kOffline,
+  //   ..., else kAdbFailed), with that reason
+  //   kReplyMalformed     the answer is not the server's protocol
+  //   kConnectionClosed   the server closed before it answered in full
+  //   kNoReply, kTimedOut no answer, or no end of the shell's output, within the limit
+
+  // "host-serial:SERIAL:forward:tcp:0;tcp:9000": the port the server chose.
+  Result<std::string> Forward(const std::string& serial);
+  // "host-serial:SERIAL:killforward:tcp:PORT": nothing.
+  Result<std::string> RemoveForward(const std::string& serial, std::uint16_t port);
+  // "host:transport:SERIAL", then "shell:COMMAND": what the command
   // printed, read until the server closes.
-  AdbServerAnswer Shell(const std::string& serial, const std::string& command);
+  Result<std::string> Shell(const std::string& serial, const std::string& command);
 
  private:
   class Connection;

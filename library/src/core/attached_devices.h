@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorders adb has attached, asked of the adb program for a front end
 // that works on many at once, and the removal of a forward such a front end
 // left behind. The C interface lists through its console instead
@@ -18,10 +19,11 @@
 namespace velkor {
 
 // "adb devices -l", awaited for at most limit and read by the one parser:
-// every device line with its state and transport id. Failures: kAdbMissing
-// (adb could not be started; the message says where it was looked for),
-// kTimedOut, kAdbFailed (adb's status and words), kReplyMalformed (no device
-// list in what it printed: not adb, or a broken one).
+// every device line with its state and transport id. Failures: those of a
+// run of adb (core/adb_run.h: kAdbMissing with the path it was looked for
+// at in the OS's words, kAdbCrashed, kTimedOut, kAdbFailed or the cause
+// adb's words name), and kReplyMalformed (no device list in what it
+// printed: not adb, or a broken one).
 Result<std::vector<ListedDevice>> ListAttachedDevices(platform::Env& env, const AdbPlace& adb,
                                                       std::chrono::milliseconds limit);
 

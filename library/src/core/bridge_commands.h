@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The argument lines the library gives the bridge tool (adb). With a device
 // selected they name it with "-s SERIAL".
 #ifndef VELKOR_CORE_BRIDGE_COMMANDS_H_

@@ -1,16 +1,15 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/console_runner.h"
-
-#include "platform/platform.h"
 
 namespace velkor {
 
 ConsoleRunner::ConsoleRunner(platform::Env& env, std::chrono::steady_clock::time_point deadline)
     : env_(env), deadline_(deadline), console_(env.NewConsole()), ready_(env.NewEvent()) {}
 
-bool ConsoleRunner::StartConsole(const std::string& commandLine) {
-  if (!console_->Start(commandLine)) return false;
-  reader_ = std::thread([this] { ReaderLoop(); });
-  return true;
+Status ConsoleRunner::StartConsole(const std::string& commandLine) {
+  Status started = console_->Start(commandLine);
+  if (started.ok()) reader_ = std::thread([this] { ReaderLoop(); });
+  return started;
 }
 
 void ConsoleRunner::ReaderLoop() {
@@ -22,13 +21,13 @@ void ConsoleRunner::ReaderLoop() {
     // the console's children keep the pipe open without writing; each wait
     // counts as a read begun, so a console that prints nothing (a POSIX
     // shell does not echo) does not hold the next lines back.
-    int count = console_->Read(buffer, static_cast<int>(sizeof buffer), std::chrono::milliseconds(100));
-    if (count == platform::Console::kReadTimedOut) continue;
-    if (count <= 0) {
-      readerFinished_ = true;  // the output ended
+    Result<size_t> count = console_->Read(buffer, sizeof buffer, std::chrono::milliseconds(100));
+    if (!count.ok() && count.status().cause() == Cause::kTimedOut) continue;
+    if (!count.ok()) {
+      readerFinished_ = true;  // the output ended (or cannot be read any more)
       break;
     }
-    std::string chunk(buffer, static_cast<size_t>(count));
+    std::string chunk(buffer, count.value());
     bool full;
     {
       std::lock_guard<std::mutex> lock(collectedMutex_);
@@ -59,7 +58,7 @@ void ConsoleRunner::WriteLines(const std::string& text) {
   for (;;) {
     size_t end = rest.find('\n');
     std::string line = rest.substr(0, end);
-    if (line.size() >= 2) console_->Write(line + platform::ConsoleLineEnd());
+    if (line.size() >= 2) (void)console_->Write(line + env_.ConsoleLineEnd());
     if (end == std::string::npos || end == 0) break;
     rest.erase(0, end + 1);
   }
@@ -80,7 +79,7 @@ std::string ConsoleRunner::ReadLine() {
 
 void ConsoleRunner::StopConsole() {
   if (reader_.joinable()) {
-    console_->Write(std::string("exit") + platform::ConsoleLineEnd());
+    (void)console_->Write("exit" + env_.ConsoleLineEnd());
     stopReader_ = true;
     reader_.join();
   }

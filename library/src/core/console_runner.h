@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One run of a hidden console: start it, feed it lines, collect what it
 // prints on a reader thread, then take the output line by line. Every wait
 // is bounded by one deadline on the Env's clock, so a console that hangs
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "base/device_listing.h"
+#include "base/status.h"
 #include "platform/env.h"
 
 namespace velkor {
@@ -30,8 +32,8 @@ class ConsoleRunner {
   ConsoleRunner& operator=(const ConsoleRunner&) = delete;
 
   // Starts the console (commandLine empty) or the program the line names,
-  // and the reader thread.
-  bool StartConsole(const std::string& commandLine);
+  // and the reader thread. Fails, in the OS's words, when it cannot start.
+  Status StartConsole(const std::string& commandLine);
   // Writes each line of text of at least 2 characters with the console's
   // line end, once the reader has begun a read since the last call.
   void WriteLines(const std::string& text);
@@ -55,7 +57,7 @@ class ConsoleRunner {
   std::atomic<bool> readerDone_{false};      // the reader has ended
   std::atomic<bool> readerFinished_{false};  // ... because the output was complete
   std::atomic<bool> stopReader_{false};
-  std::atomic<bool> outputFull_{false};      // ... because the output reached the limit
+  std::atomic<bool> outputFull_{false};  // ... because the output reached the limit
   std::mutex collectedMutex_;
   std::string collected_;
 };

@@ -1,25 +1,29 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/device_link.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "base/adb_place.h"
+#include "core/adb_run.h"
 #include "core/diagnostics.h"
 #include "core/reply_framing.h"
-#include "platform/platform.h"
 
 namespace velkor {
+
+using std::chrono::milliseconds;
 
 DeviceLink::DeviceLink(platform::Env& env, const VariantFeatures& features, uint16_t localPort)
     : env_(env), features_(features), localPort_(localPort), wake_(env.NewEvent()) {}
 
-DeviceLink::~DeviceLink() { Stop(std::chrono::milliseconds(0)); }
+DeviceLink::~DeviceLink() { Stop(milliseconds(0)); }
 
 void DeviceLink::StartKeepAlive() {
   if (!features_.keepAlive || keepAlive_.joinable()) return;
   keepAlive_ = std::thread([this] { HeartbeatLoop(); });
 }
 
-void DeviceLink::Stop(std::chrono::milliseconds pause) {
+void DeviceLink::Stop(milliseconds pause) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -44,7 +48,7 @@ void DeviceLink::HeartbeatLoop() {
         // A failed send is ignored; the next one comes after the pause. It
         // goes only where there is room now: waiting on a peer that does not
         // read would hold the lock and make the caller's next call wait too.
-        SendLocked(kHeartbeat, static_cast<int>(sizeof kHeartbeat - 1), std::chrono::milliseconds(0));
+        (void)SendLocked(kHeartbeat, sizeof kHeartbeat - 1, milliseconds(0));
         pause = kHeartbeatPause;
       }
     }
@@ -55,11 +59,13 @@ void DeviceLink::HeartbeatLoop() {
 }
 
 HostDirectories LocateHostDirectories(platform::Env& env) {
-  std::string path = env.ExecutablePath();
-  size_t cut = path.rfind(platform::PathSeparator());
+  const char separator = env.PathSeparator();
+  // Without the host's path the folders are relative to nothing, and the
+  // tool is not found there: the connect then fails as adb missing.
+  Result<std::string> path = env.ExecutablePath();
   HostDirectories directories;
-  directories.program = cut == std::string::npos ? path : path.substr(0, cut);
-  directories.tool = directories.program + platform::PathSeparator() + "adb";
+  directories.program = FolderOf(path.ok() ? path.value() : std::string(), separator);
+  directories.tool = AdbBesideProgram(directories.program, separator).directory;
   return directories;
 }
 
@@ -69,35 +75,36 @@ void DeviceLink::LocateDirectories() {
   toolDirectory_ = directories.tool;
 }
 
+std::string DeviceLink::toolFileName() const { return AdbFileName(env_.PathSeparator() == '\\'); }
+
 std::string DeviceLink::SerialForCommands() const {
   return features_.deviceSelection ? selectedSerial_ : std::string();
 }
 
 platform::Program DeviceLink::BridgeTool(const std::string& argumentLine) const {
-  return platform::Program{toolDirectory_, platform::BridgeToolFileName(), argumentLine};
+  return platform::Program{toolDirectory_, toolFileName(), argumentLine};
 }
 
-platform::LaunchOutcome DeviceLink::StartBridgeTool(const std::string& argumentLine) const {
+Status DeviceLink::StartBridgeTool(const std::string& argumentLine) const {
   return env_.StartProgram(BridgeTool(argumentLine));
 }
 
-platform::LaunchOutcome DeviceLink::RunBridgeTool(const std::string& argumentLine) const {
+Result<platform::LaunchOutcome> DeviceLink::RunBridgeTool(const std::string& argumentLine) const {
   return env_.RunProgram(BridgeTool(argumentLine), kBridgeWait);
 }
 
-platform::LaunchOutcome DeviceLink::RunDeviceCommand(const std::string& argumentLine) const {
-  auto deadline = env_.SteadyNow() + kDeviceReadyWait;
-  platform::LaunchOutcome outcome = RunBridgeTool(argumentLine);
-  if (!outcome.started()) return outcome;
-  while (outcome.exitedWithFailure() && env_.SteadyNow() + kDeviceRetryPause < deadline) {
+Status DeviceLink::RunDeviceCommand(const std::string& argumentLine) const {
+  const auto deadline = env_.SteadyNow() + kDeviceReadyWait;
+  Result<platform::LaunchOutcome> run = RunBridgeTool(argumentLine);
+  while (run.ok() && run->exitedWithFailure() && env_.SteadyNow() + kDeviceRetryPause < deadline) {
     env_.SleepFor(kDeviceRetryPause);
-    platform::LaunchOutcome again = RunBridgeTool(argumentLine);
+    Result<platform::LaunchOutcome> again = RunBridgeTool(argumentLine);
     // A later launch that cannot start ends the retries; the command did
-    // start once.
-    if (!again.started()) break;
-    outcome = again;
+    // start once, and that run is the one judged.
+    if (!again.ok()) break;
+    run = std::move(again);
   }
-  return outcome;
+  return JudgeAdbRun(run, "adb " + argumentLine, kBridgeWait).status();
 }
 
 void DeviceLink::CloseSocket() {
@@ -111,118 +118,129 @@ void DeviceLink::DisconnectDevice() {
   CloseSocket();
   if (toolDirectory_.empty()) return;
   // Awaited, so a removal cannot land after the forwarding that follows it.
-  RunBridgeTool(RemoveForwardLine(SerialForCommands(), localPort_));
+  (void)RunBridgeTool(RemoveForwardLine(SerialForCommands(), localPort_));
 }
 
-bool DeviceLink::MakeSocket() {
+Status DeviceLink::MakeSocket() {
+  Result<std::unique_ptr<platform::Socket>> made = env_.NewLoopbackSocket();
   std::lock_guard<std::mutex> lock(mutex_);
-  socket_ = env_.NewLoopbackSocket();
-  return socket_ != nullptr;
+  if (!made.ok()) {
+    socket_.reset();
+    return made.status();
+  }
+  socket_ = std::move(made).value();
+  return Status::Ok();
 }
 
-bool DeviceLink::ConnectSocket() {
+Status DeviceLink::ConnectSocket(uint16_t port) {
   // Under the lock: a platform may replace a refused socket by a fresh one
   // inside the call (Windows does), which the keep-alive thread must not
   // see half done.
   std::lock_guard<std::mutex> lock(mutex_);
-  return socket_ != nullptr && socket_->Connect(localPort_);
-}
-
-bool DeviceLink::ConnectToPort(uint16_t port) {
-  if (!MakeSocket()) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
+  if (!socket_) return Status::Failure(Cause::kConnectionClosed, "no socket to connect");
   return socket_->Connect(port);
 }
 
-bool DeviceLink::ConnectDevice() {
-  return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly();
-}
+bool DeviceLink::ConnectToPort(uint16_t port) { return MakeSocket().ok() && ConnectSocket(port).ok(); }
 
-bool DeviceLink::ConnectStandard() {
+Status DeviceLink::ConnectDevice() { return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly(); }
+
+Status DeviceLink::ConnectStandard() {
   DisconnectDevice();
-  if (!MakeSocket()) return false;
-  if (ConnectSocket()) return true;
+  if (Status made = MakeSocket(); !made.ok()) return made;
+  if (Status connected = ConnectSocket(localPort_); connected.ok()) return connected;
 
   // Refused: prepare the recorder and set up the forwarding, waiting for
-  // each, then try once more.
+  // each, then try once more. Only a tool that cannot start ends it here.
   std::string serial = SerialForCommands();
-  RunDeviceCommand(EnableServiceLine(serial));
-  if (!RunDeviceCommand(ForwardLine(serial, localPort_)).started()) {
+  (void)RunDeviceCommand(EnableServiceLine(serial));
+  Status forwarded = RunDeviceCommand(ForwardLine(serial, localPort_));
+  if (forwarded.cause() == Cause::kAdbMissing) {
     WriteDiagnostic(env_, kBridgeToolError);
-    return false;  // the unconnected socket stays until the next connect
+    return forwarded;  // the unconnected socket stays until the next connect
   }
-  if (ConnectSocket()) return true;
+  Status connected = ConnectSocket(localPort_);
+  if (connected.ok()) return connected;
   WriteDiagnostic(env_, kConnectError);
   CloseSocket();
-  return false;
+  return connected;
 }
 
-bool DeviceLink::ConnectEarly() {
+Status DeviceLink::ConnectEarly() {
   DisconnectDevice();
-  if (!RunDeviceCommand(ForwardLine(std::string(), localPort_)).started()) {
+  Status forwarded = RunDeviceCommand(ForwardLine(std::string(), localPort_));
+  if (forwarded.cause() == Cause::kAdbMissing) {
     WriteDiagnostic(env_, kBridgeToolError);
-    return false;
+    return forwarded;
   }
-  if (!MakeSocket()) return false;
-  if (ConnectSocket()) return true;
+  if (Status made = MakeSocket(); !made.ok()) return made;
+  Status connected = ConnectSocket(localPort_);
+  if (connected.ok()) return connected;
   WriteDiagnostic(env_, kConnectError);
   CloseSocket();
-  return false;
+  return connected;
 }
 
-int DeviceLink::Send(const char* data, int count) {
+// Rounded up: a wait ends at its deadline, never a moment before it, and an
+// exchange's receive asks for the same limit each time.
+milliseconds DeviceLink::LeftUntil(std::chrono::steady_clock::time_point deadline) const {
+  return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(deadline - env_.SteadyNow()));
+}
+
+Status DeviceLink::Send(const char* data, size_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
   return SendLocked(data, count, kSendWait);
 }
 
-int DeviceLink::SendLocked(const char* data, int count, std::chrono::milliseconds limit) {
-  if (!socket_ || !socket_->valid()) return -1;
-  auto deadline = env_.SteadyNow() + limit;
-  int sent = 0;
+Status DeviceLink::SendLocked(const char* data, size_t count, milliseconds limit) {
+  if (!socket_ || !socket_->valid()) return Status::Failure(Cause::kConnectionClosed, "no connection");
+  const auto deadline = env_.SteadyNow() + limit;
+  size_t sent = 0;
   while (sent < count) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - env_.SteadyNow());
-    if (left.count() < 0 || socket_->WaitWritable(left) <= 0) return -1;
-    int now = socket_->Send(data + sent, std::min(count - sent, kSendChunk));
-    if (now < 0) return -1;
-    sent += now;
+    // As much as fits at once; the socket waits for room only when there
+    // is none, within what is left of the one limit.
+    Result<size_t> now = socket_->Send(data + sent, count - sent, LeftUntil(deadline));
+    if (!now.ok()) return now.status();
+    if (now.value() == 0) return Status::Failure(Cause::kSystem, "sending: the socket took nothing");
+    sent += now.value();
   }
-  return sent;
+  return Status::Ok();
 }
 
 void DeviceLink::DiscardWaiting() {
   if (!socket_) return;
   char scratch[4096];
   size_t dropped = 0;
-  while (dropped < kDiscardLimit && socket_->WaitReadable(std::chrono::milliseconds(0)) > 0) {
-    int count = socket_->Receive(scratch, static_cast<int>(sizeof scratch));
-    if (count <= 0) return;  // closed or failed: the call finds out itself
-    dropped += static_cast<size_t>(count);
+  while (dropped < kDiscardLimit) {
+    // Only what already waits: one receive that does not wait, which finds
+    // nothing in the usual case.
+    Result<size_t> got = socket_->Receive(scratch, sizeof scratch, milliseconds(0));
+    if (!got.ok()) return;  // nothing waits, or closed or failed: the call finds out itself
+    dropped += got.value();
   }
 }
 
-int DeviceLink::ReceiveReply(char* destination) {
+Result<size_t> DeviceLink::ReceiveReply(char* destination) {
   return ReceiveReply(destination, env_.SteadyNow() + kReplyWait);
 }
 
-int DeviceLink::ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline) {
-  if (!socket_) return 0;
-  auto left = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - env_.SteadyNow());
-  };
-  if (socket_->WaitReadable(left()) <= 0) return 0;
+Result<size_t> DeviceLink::ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline) {
+  if (!socket_) return Status::Failure(Cause::kConnectionClosed, "no connection");
   char buffer[kReplyReadLimit];
-  int count = socket_->Receive(buffer, static_cast<int>(sizeof buffer));
-  if (count <= 0) return count;
+  Result<size_t> first = socket_->Receive(buffer, sizeof buffer, LeftUntil(deadline));
+  if (!first.ok()) return first.status();
+  size_t count = first.value();
 
   // A reply that arrives in pieces is gathered within the same wait.
-  while (static_cast<size_t>(count) < sizeof buffer && ReplyIsUnfinished(buffer, static_cast<size_t>(count))) {
-    if (left().count() <= 0 || socket_->WaitReadable(left()) <= 0) break;
-    int more = socket_->Receive(buffer + count, static_cast<int>(sizeof buffer) - count);
-    if (more <= 0) break;
-    count += more;
+  while (count < sizeof buffer && ReplyIsUnfinished(buffer, count)) {
+    const milliseconds left = LeftUntil(deadline);
+    if (left.count() == 0) break;
+    Result<size_t> more = socket_->Receive(buffer + count, sizeof buffer - count, left);
+    if (!more.ok()) break;
+    count += more.value();
   }
-  if (count > static_cast<int>(kReplyPrefixLength)) {
-    std::memcpy(destination, buffer + kReplyPrefixLength, static_cast<size_t>(count) - kReplyPrefixLength);
+  if (count > kReplyPrefixLength) {
+    std::memcpy(destination, buffer + kReplyPrefixLength, count - kReplyPrefixLength);
   }
   return count;
 }

@@ -1,17 +1,20 @@
+// SPDX-License-Identifier: Apache-2.0
 // One connection to the recorder: how it is made and unmade through the
-// bridge tool, how one reply is read from it, and the keep-alive thread that
-// sends a heartbeat while a socket exists. Everything it asks of the system
-// goes through the Env it is handed.
+// bridge tool, how one request goes out and one reply is read from it, and
+// the keep-alive thread that sends a heartbeat while a socket exists.
+// Everything it asks of the system goes through the Env it is handed.
 #ifndef VELKOR_CORE_DEVICE_LINK_H_
 #define VELKOR_CORE_DEVICE_LINK_H_
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "base/status.h"
 #include "core/bridge_commands.h"
 #include "core/variant.h"
 #include "platform/env.h"
@@ -22,7 +25,6 @@ constexpr auto kReplyWait = std::chrono::seconds(5);
 // A send waits for room at most this long: a peer that stops reading fails
 // the call, and the link's lock is never held longer.
 constexpr auto kSendWait = kReplyWait;
-constexpr int kSendChunk = 16 * 1024;
 // What a discard before a request reads at most: a peer that streams
 // without end cannot keep the call from going out.
 constexpr size_t kDiscardLimit = 1024 * 1024;
@@ -71,12 +73,18 @@ class DeviceLink {
   void LocateDirectories();
   const std::string& programDirectory() const { return programDirectory_; }
   const std::string& toolDirectory() const { return toolDirectory_; }
+  // The bridge tool's file name on this platform ("adb" or "adb.exe").
+  std::string toolFileName() const;
 
   // The selected device's serial; empty for none.
   void SelectDevice(const std::string& serial) { selectedSerial_ = serial; }
   const std::string& selectedSerial() const { return selectedSerial_; }
 
-  bool ConnectDevice();
+  // The connect sequence of the build: the forwarding removed, the port
+  // tried, and (standard build: on a refusal) the forwarding set up before
+  // the port is tried again. kAdbMissing when adb could not start, the
+  // socket's cause (kConnectionRefused, ...) when the port stayed shut.
+  Status ConnectDevice();
   // Closes the socket and, once the tool folder is known, removes the
   // forwarding (awaited).
   void DisconnectDevice();
@@ -87,41 +95,44 @@ class DeviceLink {
   bool hasSocket() const;
 
   // Starts the bridge tool in the tool folder and does not wait for it.
-  platform::LaunchOutcome StartBridgeTool(const std::string& argumentLine) const;
+  Status StartBridgeTool(const std::string& argumentLine) const;
   // Runs the bridge tool in the tool folder, awaited for at most kBridgeWait.
-  platform::LaunchOutcome RunBridgeTool(const std::string& argumentLine) const;
+  Result<platform::LaunchOutcome> RunBridgeTool(const std::string& argumentLine) const;
   // Runs, awaited, a command the device itself must carry out, again while
-  // adb exits with a failure, for at most kDeviceReadyWait. kCouldNotStart
-  // when the first launch could not start, otherwise the last outcome.
-  platform::LaunchOutcome RunDeviceCommand(const std::string& argumentLine) const;
+  // adb exits with a failure, for at most kDeviceReadyWait; the last run
+  // that started, judged (core/adb_run.h). kAdbMissing only when the first
+  // run could not start.
+  Status RunDeviceCommand(const std::string& argumentLine) const;
 
-  // Sends all count bytes, waiting for room at most kSendWait in all: count,
-  // or negative when there is no socket, the send failed or the time ran
-  // out (part of the bytes may have gone).
-  int Send(const char* data, int count);
+  // Sends all count bytes, waiting for room at most kSendWait in all.
+  // kConnectionClosed when there is no connection or the peer has gone,
+  // kTimedOut when the peer stopped reading (part of the bytes may have
+  // gone).
+  Status Send(const char* data, size_t count);
   // Reads and drops whatever already waits on the connection (at most
   // kDiscardLimit bytes): a reply that came after its call gave up, or the
   // rest of an oversize one, is never taken for the next call's reply.
   void DiscardWaiting();
   // Reads one reply into destination (at least 1022 bytes, cleared by the
-  // caller), dropping its two prefix bytes. Returns the count read including
-  // them, 0 on time-out or when the peer closed, negative on a socket error.
-  // Waits until deadline (kReplyWait from now when none is given).
-  int ReceiveReply(char* destination);
-  int ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline);
-
+  // caller), dropping its two prefix bytes, and returns the count read
+  // including them. Waits until deadline (kReplyWait from now when none is
+  // given). kNoReply when nothing came, kConnectionClosed when the peer
+  // closed first (or there is no connection).
+  Result<size_t> ReceiveReply(char* destination);
+  Result<size_t> ReceiveReply(char* destination, std::chrono::steady_clock::time_point deadline);
 
  private:
   platform::Program BridgeTool(const std::string& argumentLine) const;
   std::string SerialForCommands() const;
-  bool MakeSocket();
-  bool ConnectSocket();
-  bool ConnectStandard();
-  bool ConnectEarly();
+  Status MakeSocket();
+  Status ConnectSocket(uint16_t port);
+  Status ConnectStandard();
+  Status ConnectEarly();
   void CloseSocket();
   void HeartbeatLoop();
   // Waits for room at most limit in all (0: sends only what fits now).
-  int SendLocked(const char* data, int count, std::chrono::milliseconds limit);
+  Status SendLocked(const char* data, size_t count, std::chrono::milliseconds limit);
+  std::chrono::milliseconds LeftUntil(std::chrono::steady_clock::time_point deadline) const;
 
   platform::Env& env_;
   const VariantFeatures features_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorder's clock, storage mode, resolution and battery.
 #ifndef VELKOR_CORE_DEVICE_OPERATIONS_H_
 #define VELKOR_CORE_DEVICE_OPERATIONS_H_

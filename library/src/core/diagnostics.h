@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's only messages: plain text on standard output, for hosts
 // that have a console.
 #ifndef VELKOR_CORE_DIAGNOSTICS_H_

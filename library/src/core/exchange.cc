@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/exchange.h"
 
 #include <cstring>
@@ -18,14 +19,15 @@ Status Refusal(const Json::Value& root) {
   }
   const Json::Value& code = root["errCode"];
   bool number = code.isInt();
-  std::string detail = "refused by the recorder (errCode " + (number ? std::to_string(code.asInt()) : std::string("not a number"));
+  std::string detail =
+      "refused by the recorder (errCode " + (number ? std::to_string(code.asInt()) : std::string("not a number"));
   if (root["msg"].isString()) detail += ": " + root["msg"].asString();
   return Status::Refused(number ? code.asInt() : 0, detail + ")");
 }
 
 }  // namespace
 
-Result<Json::Value> Exchange(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
+Result<int> SendRequest(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
   if (data && !TextsAreUtf8(*data)) {
     WriteDiagnostic(link.env(), kRequestTextError);
     return Status::Failure(Cause::kNotUtf8, "a text of the request is not valid UTF-8: nothing was sent");
@@ -33,17 +35,22 @@ Result<Json::Value> Exchange(DeviceLink& link, const std::string& method, const 
   int sequence = NextSequenceNumber(link.env().UtcSeconds());
   std::string request = BuildRequest(method, sequence, data);
   link.DiscardWaiting();
-  if (link.Send(request.data(), static_cast<int>(request.size())) <= 0) {
-    return Status::Failure(Cause::kConnectionClosed, "not sent: no connection");
-  }
-  auto deadline = link.env().SteadyNow() + kReplyWait;
+  Status sent = link.Send(request.data(), request.size());
+  if (!sent.ok()) return sent.Within("not sent");
+  return sequence;
+}
+
+Result<Json::Value> AwaitReply(DeviceLink& link, int sequence) {
+  const auto deadline = link.env().SteadyNow() + kReplyWait;
   std::optional<Json::Value> root;
   do {
-    char reply[kReplyReadLimit];
-    std::memset(reply, 0, sizeof reply);
-    if (link.ReceiveReply(reply, deadline) <= 0) {
-      return Status::Failure(Cause::kNoReply, "no reply within " + std::to_string(kReplyWait.count()) +
-                                                  " s, or the connection closed");
+    char reply[kReplyReadLimit] = {};
+    Result<size_t> count = link.ReceiveReply(reply, deadline);
+    if (!count.ok()) {
+      if (count.status().cause() == Cause::kNoReply) {
+        return Status::Failure(Cause::kNoReply, "no reply within " + std::to_string(kReplyWait.count()) + " s");
+      }
+      return count.status().Within("no reply");
     }
     // The reply is read up to its first zero byte; at most 1022 bytes are
     // copied into the cleared buffer, so one always follows.
@@ -54,6 +61,12 @@ Result<Json::Value> Exchange(DeviceLink& link, const std::string& method, const 
   } while (AnswersAnotherRequest(*root, sequence));
   if (!ReplyAccepted(*root)) return Refusal(*root);
   return std::move(*root);
+}
+
+Result<Json::Value> Exchange(DeviceLink& link, const std::string& method, const std::optional<Json::Value>& data) {
+  Result<int> sequence = SendRequest(link, method, data);
+  if (!sequence.ok()) return sequence.status();
+  return AwaitReply(link, sequence.value());
 }
 
 }  // namespace velkor

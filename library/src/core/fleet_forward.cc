@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/fleet_forward.h"
 
 #include "base/adb_place.h"

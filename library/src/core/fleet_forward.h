@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The adb command lines of a session that has a local port of its own: the
 // recorder prepared and forwarded by serial, on a port adb chooses, and
 // exactly that forward removed again. Pure: lines in, port out.

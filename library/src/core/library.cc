@@ -1,17 +1,38 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/library.h"
 
 #include <cstring>
 #include <vector>
 
+#include "base/adb_place.h"
+#include "base/command_line.h"
 #include "core/bridge_commands.h"
 #include "core/console_runner.h"
 #include "core/diagnostics.h"
 #include "core/exchange.h"
 #include "core/result_codes.h"
-#include "platform/platform.h"
-#include "base/command_line.h"
 
 namespace velkor {
+namespace {
+
+// The socket layer held from load to unload; nullptr, with the library's
+// diagnostic, when it does not start.
+std::unique_ptr<platform::SocketStartup> StartSockets(platform::Env& env) {
+  Result<std::unique_ptr<platform::SocketStartup>> started = env.StartSocketLayer();
+  if (!started.ok()) {
+    WriteDiagnostic(env, kSocketLayerError);
+    return nullptr;
+  }
+  return std::move(started).value();
+}
+
+// A login that went out and failed ends the connection (in the builds that
+// do so) when it was refused or went unanswered: nothing came within the
+// wait, or the connection closed or failed meanwhile. A reply that is not
+// JSON leaves the connection as it is.
+bool FailedLoginEndsTheConnection(Cause cause) { return cause != Cause::kReplyMalformed; }
+
+}  // namespace
 
 std::optional<std::string> EarlyLoginPassword(const char* environmentValue, const std::string& buildDefault) {
   std::string password = environmentValue != nullptr ? environmentValue : buildDefault;
@@ -26,22 +47,18 @@ Library::Library(platform::Env& env, Variant variant, std::string earlyPasswordD
     : env_(env),
       features_(FeaturesOf(variant)),
       earlyPasswordDefault_(std::move(earlyPasswordDefault)),
-      sockets_(env.StartSocketLayer()),
+      sockets_(StartSockets(env)),
       session_(env, features_) {
-  if (!sockets_->started()) WriteDiagnostic(env_, kSocketLayerError);
   link().StartKeepAlive();
 }
 
-Library::Library(Variant variant, std::string earlyPasswordDefault)
-    : Library(platform::DefaultEnv(), variant, std::move(earlyPasswordDefault)) {}
-
 void Library::Unload() {
-  sockets_->Shutdown();
+  if (sockets_) sockets_->Shutdown();
   link().Stop(features_.keepAlive ? kUnloadPause : std::chrono::milliseconds(0));
 }
 
 void Library::UnloadAtProcessEnd() {
-  sockets_->Shutdown();
+  if (sockets_) sockets_->Shutdown();
   if (features_.keepAlive) env_.SleepFor(kUnloadPause);
   link().CloseAtProcessEnd();
 }
@@ -62,20 +79,20 @@ unsigned char Library::InitDevice(const char* password, uint16_t* retCode) {
   }
 
   link().LocateDirectories();
-  if (!link().ConnectDevice()) return 0;
+  if (!link().ConnectDevice().ok()) return 0;
 
   Json::Value data(Json::objectValue);
   data["IDCode"] = loginPassword;
-  Result<Json::Value> reply = Exchange(link(), "Init_Device", data);
+  // Sent and awaited apart: a login that never went out leaves the
+  // connection as it is, whatever the reason.
+  Result<int> sent = SendRequest(link(), "Init_Device", data);
+  if (!sent.ok()) return 0;
+  Result<Json::Value> reply = AwaitReply(link(), sent.value());
   if (reply.ok()) {
     *retCode = kCommonCodes.success;
     return 1;
   }
-  // A login that went out and was refused or went unanswered ends the
-  // connection in the builds that do so; one that never went out, or whose
-  // reply was not JSON, leaves it as it is.
-  Cause cause = reply.status().cause();
-  if (features_.disconnectAfterFailedLogin && (cause == Cause::kNoReply || cause == Cause::kRefusedByRecorder)) {
+  if (features_.disconnectAfterFailedLogin && FailedLoginEndsTheConnection(reply.status().cause())) {
     link().DisconnectDevice();
   }
   return 0;
@@ -92,8 +109,8 @@ unsigned char Library::ListDevices(std::int32_t* count, char** deviceList) {
     // The early build runs the tool's device shell, drains it and keeps
     // nothing: neither argument is touched.
     ConsoleRunner runner(env_, deadline);
-    std::string tool = link().toolDirectory() + platform::PathSeparator() + platform::BridgeToolFileName();
-    if (runner.StartConsole(JoinCommandLine({tool, "shell"}))) {
+    std::string tool = link().toolDirectory() + env_.PathSeparator() + link().toolFileName();
+    if (runner.StartConsole(JoinCommandLine({tool, "shell"})).ok()) {
       runner.WriteLines("exit\nexit");
       runner.WaitForReader();
       CountConsoleLines([&runner] { return runner.ReadLine(); });
@@ -105,10 +122,10 @@ unsigned char Library::ListDevices(std::int32_t* count, char** deviceList) {
   std::vector<std::string> serials;
   {
     ConsoleRunner runner(env_, deadline);
-    if (runner.StartConsole("")) {
+    if (runner.StartConsole("").ok()) {
       // The tool beside the host program, as the connect would use it.
-      std::string tool = LocateHostDirectories(env_).tool + platform::PathSeparator() + platform::BridgeToolFileName();
-      runner.WriteLines(platform::ConsoleCommand(tool, "devices"));
+      std::string tool = AdbPathBesideProgram(LocateHostDirectories(env_).program, env_.PathSeparator());
+      runner.WriteLines(env_.ConsoleCommand(tool, "devices"));
       runner.WriteLines("exit\nexit");
       // Past the time limit the console is ended and what was read counts.
       runner.WaitForReader();
@@ -144,18 +161,25 @@ std::int32_t Library::SendMsg(const char* data, std::int32_t count) {
   if (count <= 0 || data == nullptr || data[0] == '\0') return 0;
   // What waits now answers nothing the caller is about to ask.
   link().DiscardWaiting();
-  return link().Send(data, count);
+  return link().Send(data, static_cast<size_t>(count)).ok() ? count : -1;
 }
 
 std::int32_t Library::RecvMsg(char* destination) {
   if (destination == nullptr) return 0;
-  return link().ReceiveReply(destination);
+  Result<size_t> count = link().ReceiveReply(destination);
+  if (count.ok()) return static_cast<std::int32_t>(count.value());
+  // Nothing within the wait, or a connection closed in order, reads as
+  // nothing; a reset or another socket failure is -1.
+  Cause cause = count.status().cause();
+  return cause == Cause::kNoReply || cause == Cause::kConnectionClosed ? 0 : -1;
 }
 
-std::optional<platform::LaunchOutcome> Library::Cmd(const char* argumentLine) {
+std::optional<Status> Library::Cmd(const char* argumentLine) {
   if (argumentLine == nullptr) return std::nullopt;
   // Not awaited: a copy to the recorder runs on in the background.
-  return link().StartBridgeTool(argumentLine);
+  Status started = link().StartBridgeTool(argumentLine);
+  if (started.ok()) return started;
+  return Status::Failure(Cause::kAdbMissing, "adb could not be started: " + started.message());
 }
 
 }  // namespace velkor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Everything the library keeps for a process: the connection, the selected
 // device and the device list, and the operations the exported functions
 // run. The export layer owns one instance on the default Env; the core does
@@ -11,8 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "core/device_link.h"
 #include "base/device_listing.h"
+#include "base/status.h"
+#include "core/device_link.h"
 #include "core/recorder_session.h"
 #include "core/variant.h"
 #include "platform/env.h"
@@ -33,10 +35,8 @@ constexpr size_t kOwnListSlots = 50;
 class Library {
  public:
   // Starts the socket layer and the keep-alive thread, as at load. env must
-  // outlive the object.
+  // outlive the object (the export layer hands it the platform's default Env).
   Library(platform::Env& env, Variant variant, std::string earlyPasswordDefault);
-  // The same on the platform's default environment.
-  Library(Variant variant, std::string earlyPasswordDefault);
   // Stops at once (no pause); Unload() is the pausing stop of a real unload.
   ~Library() = default;
   Library(const Library&) = delete;
@@ -59,8 +59,9 @@ class Library {
   std::int32_t SendMsg(const char* data, std::int32_t count);
   std::int32_t RecvMsg(char* destination);
   // Starts the bridge tool with the caller's line and does not wait for it:
-  // the launch's outcome, nullopt when no line was given.
-  std::optional<platform::LaunchOutcome> Cmd(const char* argumentLine);
+  // ok when it started, kAdbMissing when not (the OS's words); nullopt when
+  // no line was given.
+  std::optional<Status> Cmd(const char* argumentLine);
 
   const VariantFeatures& features() const { return features_; }
   platform::Env& env() const { return env_; }
@@ -70,6 +71,7 @@ class Library {
   platform::Env& env_;
   const VariantFeatures features_;
   const std::string earlyPasswordDefault_;
+  // The socket layer while it is held; nullptr when it did not start.
   const std::unique_ptr<platform::SocketStartup> sockets_;
   // The one recorder the C interface reaches, on port 8888.
   RecorderSession session_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whom the recorder belongs to: its ID code and its personnel record.
 #ifndef VELKOR_CORE_RECORD_OPERATIONS_H_
 #define VELKOR_CORE_RECORD_OPERATIONS_H_

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/recorder_session.h"
 
 #include <cstring>
 
-#include "base/adb_words.h"
+#include "core/adb_run.h"
 #include "core/adb_server_client.h"
 #include "core/device_operations.h"
 #include "core/exchange.h"
@@ -43,17 +44,10 @@ std::string FirstLine(const std::string& text) {
   return line;
 }
 
-// What a run of adb came to: its output, or why there is none. adb writes
-// its reasons on standard error, which is not kept; its status is.
-Result<std::string> StepOutcome(const platform::LaunchOutcome& outcome, const std::string& output) {
-  if (!outcome.started()) return Status::Failure(Cause::kAdbMissing, "adb could not be started");
-  if (outcome.kind != platform::LaunchOutcome::Kind::kExited) {
-    return Status::Failure(Cause::kTimedOut, "adb did not end within " + std::to_string(kBridgeWait.count()) + " s");
-  }
-  if (outcome.exitCode == 0) return output;
-  std::string said = TrimAdbWords(output);
-  return Status::Failure(CauseOfAdbWords(said, Cause::kAdbFailed),
-                         "adb ended with status " + std::to_string(outcome.exitCode) + (said.empty() ? "" : ": " + said));
+// What a run of adb came to: its output, or why there is none, in adb's
+// own words (core/adb_run.h).
+Result<std::string> StepOutcome(const Result<platform::LaunchOutcome>& run) {
+  return JudgeAdbRun(run, "adb", kBridgeWait);
 }
 
 // adb itself refused the step: a recorder it has only just found is
@@ -95,29 +89,17 @@ Result<ZFYInfo> FieldsOf(const Record& record) {
 Result<std::string> RecorderSession::RunStep(Step step) {
   if (server_) {
     AdbServerClient client(env_, *server_, kBridgeWait);
-    AdbServerAnswer answer = step == Step::kEnable    ? client.Shell(serial_, "adbenable")
-                             : step == Step::kForward ? client.Forward(serial_)
-                                                      : client.RemoveForward(serial_, *port_);
-    switch (answer.kind) {
-      case AdbServerAnswer::Kind::kOkay:
-        return answer.text;
-      case AdbServerAnswer::Kind::kRefused:
-        return Status::Failure(CauseOfAdbWords(answer.text, Cause::kAdbFailed), answer.text);
-      case AdbServerAnswer::Kind::kFailed:
-        return Status::Failure(Cause::kConnectionClosed, answer.text);
-      case AdbServerAnswer::Kind::kUnreachable:
-        // Nothing listens there: the program from now on, which starts a server.
-        server_.reset();
-        break;
-    }
+    Result<std::string> answer = step == Step::kEnable    ? client.Shell(serial_, "adbenable")
+                                 : step == Step::kForward ? client.Forward(serial_)
+                                                          : client.RemoveForward(serial_, *port_);
+    if (answer.ok() || answer.status().cause() != Cause::kConnectionRefused) return answer;
+    // Nothing listens there: the program from now on, which starts a server.
+    server_.reset();
   }
   std::string line = step == Step::kEnable    ? FleetEnableLine(serial_)
                      : step == Step::kForward ? FleetForwardLine(serial_)
                                               : FleetRemoveLine(serial_, *port_);
-  std::string output;
-  platform::LaunchOutcome outcome =
-      env_.RunProgramCapturingOutput({tool_.directory, tool_.program, line}, kBridgeWait, &output);
-  return StepOutcome(outcome, output);
+  return StepOutcome(env_.RunProgramCapturingOutput({tool_.directory, tool_.program, line}, kBridgeWait));
 }
 
 Result<std::string> RecorderSession::RunStepUntilReady(Step step) {
@@ -233,16 +215,13 @@ Result<int> RecorderSession::ReadBattery() {
 }
 
 Result<std::string> RecorderSession::Exchange(const std::string& message) {
-  if (link_.Send(message.data(), static_cast<int>(message.size())) <= 0) {
-    return Status::Failure(Cause::kConnectionClosed, "not sent: no connection");
-  }
+  if (message.empty()) return Status::Failure(Cause::kInvalidArgument, "not sent: the message is empty");
+  Status sent = link_.Send(message.data(), message.size());
+  if (!sent.ok()) return sent.Within("not sent");
   char reply[kReplyReadLimit] = {};
-  int count = link_.ReceiveReply(reply);
-  if (count <= 0) {
-    return Status::Failure(Cause::kNoReply,
-                           "no reply within " + std::to_string(kReplyWait.count()) + " s, or the connection closed");
-  }
-  size_t length = count > static_cast<int>(kReplyPrefixLength) ? static_cast<size_t>(count) - kReplyPrefixLength : 0;
+  Result<size_t> count = link_.ReceiveReply(reply);
+  if (!count.ok()) return count.status().Within("no reply");
+  size_t length = count.value() > kReplyPrefixLength ? count.value() - kReplyPrefixLength : 0;
   return std::string(reply, length);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether a reply read so far is still arriving. A reply is two prefix
 // bytes and a JSON text; the recorder may deliver it in pieces.
 #ifndef VELKOR_CORE_REPLY_FRAMING_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading members of an accepted reply. Replies come from outside: a member
 // of the wrong type counts as absent, never as a fault.
 #ifndef VELKOR_CORE_REPLY_VALUES_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The request envelope and the reply rule shared by every exchange with the
 // recorder.
 #ifndef VELKOR_CORE_REQUEST_H_

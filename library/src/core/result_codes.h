@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The retCode values of the exported operations: each operation stores its
 // failure code first and its success code once the recorder accepted.
 #ifndef VELKOR_CORE_RESULT_CODES_H_

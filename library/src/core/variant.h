@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three builds of the library share one core; each build's export layer
 // picks its variant, and the core asks these features where they differ.
 #ifndef VELKOR_CORE_VARIANT_H_

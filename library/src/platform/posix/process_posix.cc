@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starting programs on POSIX: fork and exec, no shell. The argument line is
-// split by the Windows rules so that a line means the same on both platforms.
+// split by the Windows rules so that a line means the same on both
+// platforms. Every descriptor has one owner (UniqueFd), and every child one
+// ChildProcess that reaps it whatever happens, so no launch leaves a
+// descriptor or a zombie behind.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,38 +13,73 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "base/command_line.h"
-#include "platform/platform.h"
+#include "platform/posix/posix_env.h"
+#include "platform/posix/posix_error.h"
+#include "platform/posix/unique_fd.h"
 
 namespace velkor::platform {
 namespace {
 
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// How often an awaited child is looked at while its pipes stay open without
+// output (a server it started may hold them for good).
+constexpr milliseconds kExitCheck(5);
+// What is read after the child ended, at most, from a pipe that a process
+// it started keeps writing to.
+constexpr size_t kDrainLimit = 2 * kLaunchOutputLimit;
+
+// What is left until the deadline, rounded up: a wait ends at its deadline,
+// never a moment before it.
+milliseconds LeftUntil(Clock::time_point deadline) {
+  return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(deadline - Clock::now()));
+}
+
+// The names of the signals that end a program, as a person knows them.
+std::string SignalName(int signal) {
+  struct Named {
+    int number;
+    const char* name;
+  };
+  static const Named kNames[] = {
+      {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"},
+      {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"},
+      {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+      {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"},
+  };
+  for (const Named& named : kNames) {
+    if (named.number == signal) return named.name;
+  }
+  return "signal " + std::to_string(signal);
+}
+
 // Everything the child needs, prepared before fork: after fork only
 // async-signal-safe calls are allowed.
 struct ChildPlan {
-  std::string path;
+  std::string path;  // as exec is given it; also what a failure names
   std::vector<std::string> arguments;
   std::vector<char*> argv;
   const char* directory = nullptr;  // nullptr: keep the working directory
   bool searchPath = false;
 };
 
-ChildPlan MakePlan(const LaunchRequest& request) {
+ChildPlan MakePlan(const Program& program) {
   ChildPlan plan;
-  if (request.directory.empty()) {
-    plan.path = request.program;
+  if (program.directory.empty()) {
+    plan.path = program.program;
     plan.searchPath = true;
   } else {
-    plan.path = request.directory + PathSeparator() + request.program;
-    plan.directory = request.directory.c_str();
+    plan.path = program.directory + "/" + program.program;
+    plan.directory = program.directory.c_str();
   }
-  plan.arguments.push_back(request.program);
-  for (auto& argument : velkor::SplitCommandLine(request.argumentLine)) {
-    plan.arguments.push_back(std::move(argument));
-  }
+  plan.arguments.push_back(program.program);
+  for (auto& argument : SplitCommandLine(program.argumentLine)) plan.arguments.push_back(std::move(argument));
   for (auto& argument : plan.arguments) plan.argv.push_back(argument.data());
   plan.argv.push_back(nullptr);
   return plan;
@@ -59,9 +98,9 @@ void CloseInheritedDescriptors() {
 
 // Runs in the child: never returns. A failure to start is reported as errno
 // on the report pipe, which exec closes on success. The program's standard
-// output is outputFd when that is not negative, else the null device like
-// its input and error.
-[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd, int outputFd = -1) {
+// output and error are the descriptors given, or the null device like its
+// input where none is (-1).
+[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd, int outputFd, int errorFd) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -77,6 +116,7 @@ void CloseInheritedDescriptors() {
       if (devNull > 2) ::close(devNull);
     }
     if (outputFd >= 0) ::dup2(outputFd, 1);
+    if (errorFd >= 0) ::dup2(errorFd, 2);
     if (plan.searchPath) {
       ::execvp(plan.path.c_str(), plan.argv.data());
     } else {
@@ -89,173 +129,213 @@ void CloseInheritedDescriptors() {
   ::_exit(127);
 }
 
-// Reads the report pipe: true when exec succeeded (the pipe closed empty).
-bool ExecSucceeded(int reportFd) {
+// The program as a failure names it: its path, or where it was looked for.
+std::string Named(const ChildPlan& plan) { return plan.searchPath ? plan.path + " (looked for on PATH)" : plan.path; }
+
+// Reads the report pipe until exec closes it: ok when the program started,
+// else why not, in the system's words.
+Status ExecOutcome(const ChildPlan& plan, const UniqueFd& report) {
   int err = 0;
   ssize_t got;
   do {
-    got = ::read(reportFd, &err, sizeof err);
+    got = ::read(report.get(), &err, sizeof err);
   } while (got < 0 && errno == EINTR);
-  return got == 0;
+  if (got == 0) return Status::Ok();
+  if (got < 0) return PosixError("starting " + Named(plan), errno);
+  return PosixError(Named(plan), err);
 }
 
-void Reap(pid_t pid, int* status) {
-  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
-  }
-}
+// One child of ours, reaped exactly once: when it is seen to have ended,
+// or, still running at the owner's end, killed and reaped then.
+class ChildProcess {
+ public:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ~ChildProcess() { KillAndReap(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
-// Waits for the child up to the limit; past it the child is killed and
-// reaped, so no zombie remains either way.
-void AwaitChild(pid_t pid, std::chrono::milliseconds limit, LaunchResult& result) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
+  // Its wait status once it has ended; nullopt while it runs.
+  std::optional<int> Poll() {
+    if (pid_ < 0) return status_;
     int status = 0;
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      result.finished = true;
-      if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-      return;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) return Ended(status);
+    // A host that ignores SIGCHLD has its children reaped for it, status
+    // and all: what the program printed is then all there is to judge.
+    if (done < 0 && errno == ECHILD) return Ended(0);
+    return std::nullopt;
+  }
+
+  // Waits for it without a limit: for a child that ends at once.
+  int Reap() {
+    if (pid_ >= 0) {
+      int status = 0;
+      pid_t done;
+      do {
+        done = ::waitpid(pid_, &status, 0);
+      } while (done < 0 && errno == EINTR);
+      Ended(done == pid_ ? status : 0);
     }
-    if (done < 0 && errno != EINTR) {  // e.g. the host ignores SIGCHLD
-      result.finished = true;
-      return;
+    return status_;
+  }
+
+  void KillAndReap() {
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGKILL);
+    Reap();
+  }
+
+ private:
+  int Ended(int status) {
+    pid_ = -1;
+    status_ = status;
+    return status;
+  }
+
+  pid_t pid_;
+  int status_ = 0;
+};
+
+LaunchOutcome OutcomeOf(int status, std::string output, std::string errors) {
+  if (WIFSIGNALED(status)) {
+    LaunchOutcome outcome = LaunchOutcome::Signalled(SignalName(WTERMSIG(status)));
+    outcome.output = std::move(output);
+    outcome.errors = std::move(errors);
+    return outcome;
+  }
+  return LaunchOutcome::Exited(WIFEXITED(status) ? WEXITSTATUS(status) : 0, std::move(output), std::move(errors));
+}
+
+// One of the child's output pipes and what of it is kept.
+struct Stream {
+  explicit Stream(UniqueFd readEnd) : fd(std::move(readEnd)) {}
+
+  UniqueFd fd;
+  std::string kept;
+  size_t read = 0;
+
+  // One read: false at the end of the stream or on failure, which close it.
+  bool ReadOnce() {
+    char chunk[4096];
+    ssize_t got;
+    do {
+      got = ::read(fd.get(), chunk, sizeof chunk);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      fd.Close();
+      return false;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      Reap(pid, &status);
-      return;
+    size_t room = kLaunchOutputLimit - std::min(kept.size(), kLaunchOutputLimit);
+    kept.append(chunk, std::min(room, static_cast<size_t>(got)));
+    read += static_cast<size_t>(got);
+    return true;
+  }
+
+  // What waits in the pipe now, without waiting for more; at most
+  // kDrainLimit from a writer that goes on writing.
+  void Drain() {
+    const size_t start = read;
+    while (fd.valid() && read - start < kDrainLimit) {
+      pollfd entry{fd.get(), POLLIN, 0};
+      if (::poll(&entry, 1, 0) <= 0 || !ReadOnce()) return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+};
+
+// Collects the child's output and error until it ends or the limit
+// passes; past the limit the child is killed and reaped.
+LaunchOutcome AwaitChild(ChildProcess& child, Stream& output, Stream& errors, Clock::time_point deadline) {
+  Stream* streams[] = {&output, &errors};
+  for (;;) {
+    if (std::optional<int> status = child.Poll()) {
+      // What it wrote just before it ended.
+      for (Stream* stream : streams) stream->Drain();
+      return OutcomeOf(*status, std::move(output.kept), std::move(errors.kept));
+    }
+    const milliseconds left = LeftUntil(deadline);
+    if (left.count() == 0) {
+      child.KillAndReap();
+      LaunchOutcome outcome = LaunchOutcome::TimedOut();
+      outcome.output = std::move(output.kept);
+      outcome.errors = std::move(errors.kept);
+      return outcome;
+    }
+    const milliseconds wait = std::min(left, kExitCheck);
+    pollfd entries[2];
+    Stream* polled[2];
+    nfds_t count = 0;
+    for (Stream* stream : streams) {
+      if (!stream->fd.valid()) continue;
+      entries[count] = {stream->fd.get(), POLLIN, 0};
+      polled[count++] = stream;
+    }
+    if (count == 0) {
+      std::this_thread::sleep_for(wait);
+      continue;
+    }
+    if (::poll(entries, count, static_cast<int>(wait.count())) <= 0) continue;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (entries[i].revents != 0) polled[i]->ReadOnce();
+    }
   }
 }
 
 }  // namespace
 
-LaunchResult Launch(const LaunchRequest& request) {
-  LaunchResult result;
-  ChildPlan plan = MakePlan(request);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return result;
-
-  bool detached = !request.waitLimit.has_value();
+Status PosixEnv::StartProgram(const Program& program) {
+  ChildPlan plan = MakePlan(program);
+  Pipe report;
+  if (Status made = MakePipe(&report); !made.ok()) return made;
   pid_t pid = ::fork();
+  if (pid < 0) return PosixError("starting " + Named(plan), errno);
   if (pid == 0) {
-    ::close(report[0]);
-    if (detached) {
-      // Fork again and let the middle process end at once: the program is
-      // then adopted by init, which reaps it, and we never wait for it.
-      pid_t grandchild = ::fork();
-      if (grandchild != 0) {
-        if (grandchild < 0) {
-          int err = errno;
-          ssize_t ignored = ::write(report[1], &err, sizeof err);
-          (void)ignored;
-        }
-        ::_exit(grandchild < 0 ? 127 : 0);
+    ::close(report.read.get());
+    // Fork again and let the middle process end at once: the program is
+    // then adopted by init, which reaps it, and we never wait for it.
+    pid_t grandchild = ::fork();
+    if (grandchild != 0) {
+      if (grandchild < 0) {
+        int err = errno;
+        ssize_t ignored = ::write(report.write.get(), &err, sizeof err);
+        (void)ignored;
       }
-      ::setsid();
+      ::_exit(grandchild < 0 ? 127 : 0);
     }
-    BecomeProgram(plan, report[1]);
+    ::setsid();
+    BecomeProgram(plan, report.write.get(), -1, -1);
   }
-  ::close(report[1]);
-  if (pid < 0) {
-    ::close(report[0]);
-    return result;
-  }
-  result.started = ExecSucceeded(report[0]);
-  ::close(report[0]);
-  if (detached) {
-    int status = 0;
-    Reap(pid, &status);
-  } else if (result.started) {
-    AwaitChild(pid, *request.waitLimit, result);
-  } else {
-    int status = 0;
-    Reap(pid, &status);
-  }
-  return result;
+  report.write.Close();
+  ChildProcess middle(pid);
+  Status started = ExecOutcome(plan, report.read);
+  middle.Reap();
+  return started;
 }
 
-LaunchResult LaunchCapturingOutput(const LaunchRequest& request, std::string* output) {
-  LaunchResult result;
-  if (output != nullptr) output->clear();
-  const std::chrono::milliseconds limit = request.waitLimit.value_or(std::chrono::milliseconds(0));
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  ChildPlan plan = MakePlan(request);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return result;
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return result;
-  }
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(report[0]);
-    ::close(out[0]);
-    BecomeProgram(plan, report[1], out[1]);
-  }
-  ::close(report[1]);
-  ::close(out[1]);
-  if (pid < 0) {
-    ::close(report[0]);
-    ::close(out[0]);
-    return result;
-  }
-  result.started = ExecSucceeded(report[0]);
-  ::close(report[0]);
-  if (!result.started) {
-    ::close(out[0]);
-    int status = 0;
-    Reap(pid, &status);
-    return result;
-  }
-  // Collect until the output ends, the limit passes, or the program has
-  // ended and nothing more is waiting (a server it started may keep the
-  // pipe open).
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd entry{out[0], POLLIN, 0};
-    int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) break;
-    if (ready == 0) {
-      int status = 0;
-      pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        result.finished = true;
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        // What it wrote just before it ended.
-        for (;;) {
-          pollfd last{out[0], POLLIN, 0};
-          char chunk[4096];
-          if (::poll(&last, 1, 0) <= 0) break;
-          ssize_t got = ::read(out[0], chunk, sizeof chunk);
-          if (got <= 0) break;
-          if (output != nullptr) output->append(chunk, static_cast<size_t>(got));
-        }
-        break;
-      }
-      continue;
-    }
-    char chunk[4096];
-    ssize_t got = ::read(out[0], chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (output != nullptr) output->append(chunk, static_cast<size_t>(got));
-  }
-  ::close(out[0]);
-  if (!result.finished) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    AwaitChild(pid, std::max(left, std::chrono::milliseconds(0)), result);
-  }
-  return result;
+Result<LaunchOutcome> PosixEnv::RunProgram(const Program& program, milliseconds limit) {
+  return RunProgramCapturingOutput(program, limit);
 }
 
-const char* BridgeToolFileName() { return "adb"; }
-
-char PathSeparator() { return '/'; }
+Result<LaunchOutcome> PosixEnv::RunProgramCapturingOutput(const Program& program, milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  ChildPlan plan = MakePlan(program);
+  Pipe report, output, errors;
+  for (Pipe* pipe : {&report, &output, &errors}) {
+    if (Status made = MakePipe(pipe); !made.ok()) return made;
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) return PosixError("starting " + Named(plan), errno);
+  if (pid == 0) BecomeProgram(plan, report.write.get(), output.write.get(), errors.write.get());
+  // The child's ends are the child's alone: with them closed here, the
+  // report ends at exec and each output ends when every writer has gone.
+  for (Pipe* pipe : {&report, &output, &errors}) pipe->write.Close();
+  ChildProcess child(pid);
+  if (Status started = ExecOutcome(plan, report.read); !started.ok()) {
+    child.Reap();
+    return started;
+  }
+  Stream out(std::move(output.read));
+  Stream err(std::move(errors.read));
+  return AwaitChild(child, out, err, deadline);
+}
 
 }  // namespace velkor::platform

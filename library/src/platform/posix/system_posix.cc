@@ -1,29 +1,52 @@
-// Executable path, clock, time zone, code pages and standard output on POSIX.
+// SPDX-License-Identifier: Apache-2.0
+// Executable path, clock, time zone, code pages, variables and standard
+// output on POSIX.
 #include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <limits.h>
+#include <locale.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "base/utf8.h"
-#include "platform/platform.h"
+#include "platform/posix/posix_env.h"
+#include "platform/posix/posix_error.h"
+#include "platform/standard_event.h"
 
 namespace velkor::platform {
 
-std::string ExecutablePath() {
+char PosixEnv::PathSeparator() { return '/'; }
+
+Result<std::string> PosixEnv::ExecutablePath() {
   char path[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
+  if (length < 0) return PosixError("reading /proc/self/exe", errno);
   return std::string(path, static_cast<size_t>(length));
 }
 
-std::int64_t UtcSeconds() { return static_cast<std::int64_t>(::time(nullptr)); }
+std::int64_t PosixEnv::UtcSeconds() { return static_cast<std::int64_t>(::time(nullptr)); }
 
-int TimeZoneBiasMinutes() {
+std::chrono::steady_clock::time_point PosixEnv::SteadyNow() { return std::chrono::steady_clock::now(); }
+
+void PosixEnv::SleepFor(std::chrono::milliseconds duration) {
+  if (duration.count() > 0) std::this_thread::sleep_for(duration);
+}
+
+std::unique_ptr<Event> PosixEnv::NewEvent() { return std::make_unique<StandardEvent>(); }
+
+std::optional<std::string> PosixEnv::GetVariable(const std::string& name) {
+  // The C library's copy of the environment, which a host's setenv changes.
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+int PosixEnv::TimeZoneBiasMinutes() {
   ::tzset();
   // timezone: seconds west of UTC for standard time, i.e. the bias.
   return static_cast<int>(::timezone / 60);
@@ -43,8 +66,7 @@ std::string EnvironmentCodeset() {
 
 class Converter {
  public:
-  Converter(const std::string& to, const std::string& from)
-      : handle_(::iconv_open(to.c_str(), from.c_str())) {}
+  Converter(const std::string& to, const std::string& from) : handle_(::iconv_open(to.c_str(), from.c_str())) {}
   ~Converter() {
     if (ok()) ::iconv_close(handle_);
   }
@@ -87,7 +109,7 @@ class Converter {
 
 }  // namespace
 
-std::string Utf8ToAnsi(const std::string& text) {
+std::string PosixEnv::Utf8ToAnsi(const std::string& text) {
   Converter converter(EnvironmentCodeset(), "UTF-8");
   std::string out;
   size_t pos = 0;
@@ -109,7 +131,7 @@ std::string Utf8ToAnsi(const std::string& text) {
   return out;
 }
 
-std::string AnsiToUtf8(const std::string& text) {
+std::string PosixEnv::AnsiToUtf8(const std::string& text) {
   Converter converter("UTF-8", EnvironmentCodeset());
   if (!converter.ok()) return text;
   std::string out;
@@ -125,7 +147,7 @@ std::string AnsiToUtf8(const std::string& text) {
   return out;
 }
 
-void WriteStandardOutput(const char* text) {
+void PosixEnv::WriteStandardOutput(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
 }

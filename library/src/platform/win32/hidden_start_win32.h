@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every program we start shares: no window of its own, its standard
 // handles the ones we give, and the writable command line CreateProcess
 // wants. Only the Windows implementation includes this header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One owner per kernel handle: closed when the owner ends or takes another.
 // Only the Windows implementation includes this header.
 #ifndef VELKOR_PLATFORM_WIN32_UNIQUE_HANDLE_WIN32_H_
