@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Uses the library the way an integrator would: log in, ask the version,
  * send one message of our own and read its reply, log out.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Splitting one fuzzer input into the pieces a target needs: a few leading
 // bytes that choose options, and the rest as the text under test.
 #ifndef VELKOR_FUZZ_FUZZ_INPUT_H_

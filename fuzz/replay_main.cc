@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a fuzz target over saved inputs without the fuzzing engine, so that
 // every corpus and every crash input found so far is replayed as a
 // regression test by any compiler. Arguments: files or folders of inputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "tcp:9000": one session of the command service on a bridge stream.
 #include <functional>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated recorder as a device of the Android Debug Bridge: listens on
 // a TCP port and speaks the bridge's transport protocol there the way a
 // device (or an emulator) does, so that the real adb lists it.

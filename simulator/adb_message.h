@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug bridge's transport messages, as a device sees them: a 24-byte
 // header of six little-endian 32-bit words (command, arg0, arg1, payload
 // length, payload checksum, command ^ 0xffffffff) and then the payload.

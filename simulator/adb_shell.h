@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The few shell commands the simulated recorder knows, behind the debug
 // bridge's "shell:" service:
 //

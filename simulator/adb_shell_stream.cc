@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "shell:CMD" runs one command and closes; "shell:" reads command lines
 // until "exit".
 #include <memory>

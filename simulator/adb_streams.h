@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The services a host can open on a transport of the simulated recorder:
 //   tcp:9000   one session of the command service; its replies follow their
 //              plans as on the TCP endpoint, each piece in a WRTE of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file service behind the debug bridge's "sync:" stream, over the
 // simulator's storage directory. Requests are an id of four letters, a
 // little-endian 32-bit word, and for most ids that many bytes:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "sync:": the file service of adb_sync.h on a bridge stream.
 #include <filesystem>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One TCP connection from an adb server, as a device sees it: the transport
 // (the CNXN handshake, the messages, flow control) and the streams the host
 // opens on it. What each stream does lives in adb_streams.h.

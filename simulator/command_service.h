@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorder's command service without any transport: bytes received on a
 // connection go in, and what to send back comes out as reply plans. The TCP
 // server uses it; any other endpoint that carries the same byte stream (for

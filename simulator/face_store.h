@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Per-person directories for the face information: one directory for each
 // person inside the storage directory, named only from safe characters of
 // the request so that no request can reach outside it.

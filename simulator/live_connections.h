@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The connections a listener has accepted and that are still alive, so that
 // stopping the listener can close them. Only weak references are kept: a
 // connection ends by itself when its peer goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // recorder-sim: a simulated body-worn video recorder that serves the
 // recorder's JSON command service over TCP and, with --adb-port, as a device
 // of the Android Debug Bridge. See README.md for the options.

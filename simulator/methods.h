@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One handler per recorder method. Each takes the request's "data" and the
 // current state and says what to answer and, when the method changes the
 // recorder, the state to keep. Only FaceInfo touches the file system (it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorder's wire format, as pure functions: splitting the incoming byte
 // stream into messages, reading a request envelope, and writing replies.
 //

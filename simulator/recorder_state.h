@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the simulated recorder remembers, and the JSON file that keeps it
 // across restarts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Plays one session's replies as their plans say, for either endpoint (the
 // TCP connection and the debug bridge's "tcp:9000" stream): one reply after
 // the other in the order of the requests, each after its delay, sent in its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TCP endpoint of the simulated recorder: listens, and gives every
 // connection its own reader and its own session of the command service.
 #pragma once

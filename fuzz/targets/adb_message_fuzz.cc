@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug bridge's transport messages as a device reads them: headers,
 // payloads, banners and service names from a hostile host.
 #include "adb_message.h"

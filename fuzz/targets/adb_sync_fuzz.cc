@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file service behind "sync:": requests in any pieces over a storage
 // folder of its own, and the mapping of device paths, which must never lead
 // outside the storage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's walk over texts in the ANSI code page and the cut that keeps a
 // record box within its field, for each code page.
 #include "tool/core/code_page.h"

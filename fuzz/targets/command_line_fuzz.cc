@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Argument lines by the Windows rules: any line splits, and any argument
 // quoted by us splits back into itself.
 #include "base/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Config.ini as the tool reads it: the profile file itself, then the JSON
 // texts its values hold.
 #include <unistd.h>

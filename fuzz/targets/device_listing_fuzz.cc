@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the bridge tool's "devices" command prints, with any device states.
 #include "core/console_runner.h"
 #include "base/device_listing.h"

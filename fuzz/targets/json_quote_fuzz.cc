@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tool's JSON string form of a byte text: a JSON reader gives back the
 // same bytes.
 #include "tool/core/json_quote.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Message templates from Config.ini, the user's own text: never handed to
 // printf, whatever conversions they hold.
 #include <cstring>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record's fixed-width fields filled from reply texts and read back,
 // with the ANSI conversion the name fields go through.
 #include <cstring>
 
 #include "base/record_fields.h"
 #include "fuzz_input.h"
-#include "platform/platform.h"
+#include "platform/env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velkor::fuzz::FuzzInput input(data, size);
@@ -17,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string back = velkor::FieldText(&field[1], width);
   velkor::fuzz::Require(back.size() < width && text.compare(0, back.size(), back) == 0);
   velkor::fuzz::Require(velkor::FieldText(text.data(), text.size()).size() <= text.size());
-  std::string ansi = velkor::ConvertWithin(text, width - 1, velkor::platform::Utf8ToAnsi);
+  velkor::platform::Env& env = velkor::platform::DefaultEnv();
+  std::string ansi = velkor::ConvertWithin(text, width - 1, [&env](const std::string& t) { return env.Utf8ToAnsi(t); });
   velkor::fuzz::Require(ansi.size() <= width - 1);
-  velkor::platform::AnsiToUtf8(text);
+  env.AnsiToUtf8(text);
   return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reply as it comes off the connection: whether it is still arriving,
 // and how it is judged once read.
 #include <cstring>

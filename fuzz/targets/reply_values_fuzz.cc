@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Members of a reply the recorder accepted: any type where a text or a
 // number is expected.
 #include "core/reply_values.h"

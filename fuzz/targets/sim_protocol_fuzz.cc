@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // recorder-sim's command protocol: the byte stream split into messages in
 // any pieces, each request read and answered.
 #include "fuzz_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's UTF-8 walk and cut: they always move on, never run past the
 // end, and agree with each other.
 #include "base/utf8.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The adb device endpoint of the real program, driven by a hand-made host
 // that speaks the transport protocol byte by byte, so that what adb itself
 // would forgive (several WRTEs in flight, oversized payloads, missing

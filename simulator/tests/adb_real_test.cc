@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulator as a device of the real adb (/usr/bin/adb). Every test runs
 // its own adb server on a port of its own (ANDROID_ADB_SERVER_PORT) and
 // kills it at the end, also when the test fails; simulators are stopped by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for tests that run the real recorder-sim program (started through
 // the shared test support's SimProcess): a TCP client for the command
 // service, free ports and the statistics file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the real recorder-sim program and talks to it over TCP.
 #include <gtest/gtest.h>
 #include <json/json.h>

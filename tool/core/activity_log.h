@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The activity log: one line per command with its time and result, kept for
 // the dialog's pane (the latest lines, most recent last) and appended to
 // dorvane.log in the user's data folder, which is rotated at a size limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program's command line on Windows, quoted in the ANSI code page: the
 // program receives it converted to wide characters, in which a double-byte
 // character is one character, so a trail byte 0x5C is no backslash there.

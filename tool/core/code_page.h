@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte texts of the dialog are in the computer's ANSI code page: UTF-8
 // on Linux, code page 936 (GBK) on a Simplified Chinese Windows. Whatever
 // cuts or splits such a text walks it a character at a time with these.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Identifiers of the Dorvane dialog: resources, controls and commands.
  *
  * Plain macros on purpose: the Windows host's resource script includes this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/core/dialog_layout.h"
 
 #include "tool/core/control_ids.h"

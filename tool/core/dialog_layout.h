@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main dialog's controls: template 102 as the resource gives it, and
 // Dorvane's extra panel for the commands that template lacks. Positions and
 // sizes are dialog units of the "MS Shell Dlg" 9-point font. Both hosts

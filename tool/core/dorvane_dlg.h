@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CDorvaneDlg: the main dialog of the configuration tool, without a window
 // toolkit. It holds the dialog's state, decides everything, and acts only
 // through a DialogHost (host.h: the toolkit) and a LibraryApi

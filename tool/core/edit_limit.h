@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cut that keeps the text of a record box within its field.
 #ifndef DORVANE_CORE_EDIT_LIMIT_H_
 #define DORVANE_CORE_EDIT_LIMIT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the dialog core needs of a window toolkit, and nothing more.
 //
 // The core (CDorvaneDlg) makes every decision; a host draws the dialog,

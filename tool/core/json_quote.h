@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JSON string form of a byte text, for the requests the tool writes
 // itself ("updatepwd", "FaceInfo").
 #ifndef DORVANE_CORE_JSON_QUOTE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/core/json_text.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JSON texts read by the tool (Config.ini values, the recorder's replies),
 // parsed as the library parses the recorder's replies.
 #ifndef DORVANE_CORE_JSON_TEXT_H_

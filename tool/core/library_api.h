@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The velkor exports the tool calls, as a table of function pointers. The
 // dialog reaches the library only through this table, so tests can put a
 // fake library in its place; the program fills it with RealLibrary(). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Message templates from Config.ini are filled with one integer, the result
 // code of a failed library call. The templates are the user's text, so they
 // are never handed to printf: only a conversion that takes an integer is

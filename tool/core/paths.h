@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Splitting the paths the host hands over (the program file, a chosen
 // picture). The split walks characters of the code page, so the trail byte
 // 0x5C of a double-byte character is never taken for a backslash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/core/recorders.h"
 
 #include "base/adb_place.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorders attached through adb, as the dialog offers and checks them:
 // what "adb devices" lists (serial and state), how an entry of the chooser
 // reads, and why a login cannot go ahead or why it failed.

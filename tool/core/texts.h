@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed texts of the tool, the names it looks up in Config.ini and the
 // language numbers.
 //

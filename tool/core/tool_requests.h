@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The requests the tool writes itself, "updatepwd" and "FaceInfo", and the
 // one check of their replies.
 //

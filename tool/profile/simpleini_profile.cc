@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/profile/simpleini_profile.h"
 
 // Bytes in, bytes out: the texts stay in the ANSI code page. Debian's

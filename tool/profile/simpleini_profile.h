@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Private-profile (INI) files on POSIX, with the semantics of the Windows
 // profile API that the Windows host uses, so one Config.ini reads the same
 // on both: for the Qt host and the tests.

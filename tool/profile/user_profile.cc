@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/profile/user_profile.h"
 
 #include <unistd.h>

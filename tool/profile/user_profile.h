@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Config.ini of an installed Dorvane. The delivered file beside the program
 // is then read-only for its users, so each user's own choice (the language)
 // goes to a file of the user's own, $XDG_CONFIG_HOME/Dorvane/Config.ini,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The about box, template 100: caption "关于 Dorvane", 170 by 62 dialog
 // units, the program icon at 14,14, the version label at 42,14 (114x8) and
 // the default button 1 "确定" at 113,41 (50x14), which closes it.

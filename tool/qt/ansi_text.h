@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The core's byte strings as Qt strings and back. The core's texts are in
 // the ANSI code page, which on Linux is UTF-8; Qt 6 reads and writes its
 // local 8-bit encoding as UTF-8 there too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A scripted run of the dialog, for a machine without anybody at the
 // screen: DORVANE_AUTOMATE="login=123456;getinfo;screenshot=shot.png;quit".
 // Each step acts as a user would, through the widgets (a typed text raises

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dialog units to pixels, the way Windows places the controls of a dialog
 // template: the horizontal base unit is the average character width of the
 // dialog font, the vertical one its character height; a dialog unit is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/qt/file_filters.h"
 
 #include "tool/qt/ansi_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The open-file dialog's type list in Qt's notation. The core gives each
 // entry as Windows does: a description shown as it is (which may already
 // name its patterns, "Pictures (*.jpg;*.png)") and a pattern list matched

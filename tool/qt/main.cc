@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dorvane on Linux: the application object runs the main dialog modally and
 // ends when it closes.
 //

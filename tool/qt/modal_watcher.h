@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Answers the modal boxes that the dialog opens while nobody sits at the
 // screen (a scripted run, the tests): every so often it looks for a modal
 // window other than the main dialog, reports it and closes it: a message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program icon (icon resource 128 on Windows): a body-worn camera, dark
 // housing, a lens and a red recording light, drawn at the usual sizes.
 #ifndef DORVANE_QT_PROGRAM_ICON_H_

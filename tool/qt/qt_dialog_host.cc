@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/qt/qt_dialog_host.h"
 
 #include <algorithm>

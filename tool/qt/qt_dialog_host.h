@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dorvane's main dialog on Qt 6 Widgets: builds every control of the
 // dialog layout, carries out the core's host operations on them and
 // forwards the widgets' events to the core. It decides nothing itself,

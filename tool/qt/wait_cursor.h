@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wait cursor while the dialog blocks in a library call. Every velkor
 // call is synchronous and may wait seconds (adb, a silent recorder); the
 // table below shows the hourglass for exactly as long as one runs, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Login and the device-control commands, and the three command states.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Config.ini delivered with the tool: complete, within the profile
 // buffer, and usable as it is.
 #include <gmock/gmock.h>

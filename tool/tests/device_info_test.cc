@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device information panel: reading and writing the record, and the
 // length limits of its five boxes.
 #include <gmock/gmock.h>

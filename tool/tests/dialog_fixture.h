@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dialog core with a fake host and a fake library, in a temporary
 // program folder, and the Config.ini texts the tests use.
 #ifndef DORVANE_TESTS_DIALOG_FIXTURE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Face information, the photo upload and the raw message console.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fake_host.h"
 
 #include "tool/core/control_ids.h"

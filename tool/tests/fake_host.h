@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A window toolkit for the dialog core that draws nothing: it keeps the
 // controls' texts, enable states and selections, records every operation in
 // order, and raises the change notices of edit boxes as the real toolkits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in for velkor behind the function table: scripted results,
 // recorded calls. One instance at a time is the library that the table's
 // functions reach.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up, Config.ini, the language texts, message lookup, the language
 // switch, the system menu and the end of the dialog.
 #include <gmock/gmock.h>

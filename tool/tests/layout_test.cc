@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dialog layout that both hosts build: every control the core uses is
 // in it, and Dorvane's controls are placed without covering template 102.
 #include <gmock/gmock.h>

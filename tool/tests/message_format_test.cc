@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Templates from Config.ini are the user's text: only one integer is ever
 // filled in, and nothing else may read an argument.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The password change: its checks, the "updatepwd" request bytes and how
 // the reply is judged.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Config.ini through SimpleIni, read and written as the Windows profile API
 // does, so one file means the same on both platforms.
 #include <gmock/gmock.h>

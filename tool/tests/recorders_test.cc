@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dialog with several recorders: the chooser, why a login fails, a
 // recorder lost during a session, the activity log, and the sound forms of
 // the password box, the boxes of values not read and the text encoding.

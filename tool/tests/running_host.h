@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fake host, running programs for real (standard output and standard
 // error through pipes of their own, ended at the time limit) and keeping
 // real time, so the core lists, chooses, copies and reasons about failures

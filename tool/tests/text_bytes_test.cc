@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte-level helpers: JSON quoting of the tool's own requests, the
 // whole-character cut of the record boxes, path splitting and the quoting
 // of the upload's push line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-user Config.ini of an installed Dorvane: the user's file read
 // first and written when the delivered one is read-only, the delivered one
 // alone otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/win32/app.h"
 
 namespace dorvane::win32 {

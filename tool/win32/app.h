@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dorvane's start and end, around the main dialog: what the application
 // object's InitInstance does. The steps that touch the system are passed in,
 // so the order and the failure path can be checked without them.

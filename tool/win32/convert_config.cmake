@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes the Windows copy of Config.ini: the UTF-8 source in code page 936,
 # with CR LF line ends, as GetPrivateProfileStringA reads it on a Simplified
 # Chinese Windows.

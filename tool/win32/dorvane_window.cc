@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/win32/dorvane_window.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main dialog as a window: template 102, the controls it lacks added
 // from the layout (core/dialog_layout.h), the Win32 host and the dialog core
 // behind it. The window owns what the core leaves to the host: the extra

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dorvane.exe: the configuration tool for Windows. An ANSI program: every
 // text it shows or stores is in the computer's ANSI code page (936 on a
 // Simplified Chinese Windows), as are its own texts.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Draws Dorvane's program icon and writes it as a Windows .ico file, or one
 size of it as a PNG file (the desktop's icon theme on Linux).
 

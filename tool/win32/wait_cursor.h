@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The hourglass cursor while the dialog handles a command: the library
 // calls it makes may block for seconds. Shown from the outermost Begin to its
 // End; put aside, with the cursor of before back, while a modal box or dialog

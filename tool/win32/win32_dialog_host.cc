@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tool/win32/win32_dialog_host.h"
 
 #include <commctrl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dialog core's host on the Win32 API: the ANSI dialog made from
 // template 102, its controls reached by id, the ANSI message box, open-file
 // dialog and profile functions. Texts pass through unconverted: they are

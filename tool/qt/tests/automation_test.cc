@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scripted run that a machine without a person uses: its script and a
 // run against the fake library.
 #include <QEventLoop>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The recorder chooser on Qt: shown with two recorders, laid out without
 // overlap, pictured in both languages; and input made during a blocking call
 // is dropped, not replayed.

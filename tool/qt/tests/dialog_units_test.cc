@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dialog units to pixels: the base units from the font's metrics and the
 // rounding of each converted value.
 #include <gtest/gtest.h>

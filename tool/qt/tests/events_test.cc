@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The widgets' events reaching the core: typed and programmatic text
 // changes, clicks, Enter, Esc and the close box, the check box, the file
 // dialog, the end of the dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The open-file dialog's type list in Qt's notation.
 #include <gtest/gtest.h>
 

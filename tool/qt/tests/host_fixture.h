@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Qt host with the core tests' fake library, in a temporary program
 // folder, shown on the offscreen platform. Every modal box the dialog opens
 // is recorded and answered with OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host operations that reach past the dialog's widgets: running a
 // program (its output and its error output apart, how it ended), the
 // clock, the core's timer, tooltips, and the quiet work of a timer tick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dialog as built from the layout table: every control with its kind,
 // place and size from dialog units, the hidden OK and Cancel, the extra
 // panel, the tab order, the about box.

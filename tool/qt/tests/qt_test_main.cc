@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Qt host's tests run on the offscreen platform unless told otherwise.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The panel's toggle and the core's ShowPanel keep the whole dialog on the
 // screen it is on: a window that the wider dialog would push past the right
 // (or bottom) edge of its screen's available area moves left (or up).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pictures of the dialog, kept in build/screenshots/ for a person to look
 // at: logged in with the record read, narrow and with the extra panel, and
 // the about box; then in each language the recorder chooser opened on two

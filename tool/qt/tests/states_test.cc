@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command buttons' enabling after the user's login, logout and U-disk
 // commands, through the real widgets and the fake library.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts on the widgets: the template's defaults, the language texts of
 // Config.ini (the empty-member rule), Chinese bytes both ways.
 #include <QComboBox>

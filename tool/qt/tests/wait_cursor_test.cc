@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The wait cursor is up exactly while a library call runs.
 #include <QApplication>
 #include <QCursor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dialog core through the real library (standard build) and Debian's
 // real adb, with recorder-sim as adb devices (emulator-5554 on adb port
 // 5555, emulator-5556 on 5557) and an adb server of the test's own. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dialog core through the real library (standard build) against
 // recorder-sim on 127.0.0.1:8888, with the stand-in bridge tool beside this
 // program in adb/adb (copying what is pushed). The texts are the delivered Config.ini's, in English.

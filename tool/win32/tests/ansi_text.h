@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's texts (code page 936 bytes in the Windows build) beside the
 // UTF-16 texts of resources and windows.
 #ifndef DORVANE_WIN32_TESTS_ANSI_TEXT_H_

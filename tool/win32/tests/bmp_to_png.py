@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Turns a picture of the screenshot helper (24-bit bottom-up BMP) into a PNG
 and checks that it shows something:
 

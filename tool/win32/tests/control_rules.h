@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a control of each kind of the layout must be on Windows, for the
 // checks of the resource template and of the controls the running dialog
 // has: its window class and the style bits that make the kind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a dialog template resource (RT_DIALOG) as the dialog manager
 // does: the classic DLGTEMPLATE with its DLGITEMTEMPLATEs and the extended
 // DLGTEMPLATEEX with DLGITEMTEMPLATEEXs, their variable-length parts (menu,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading dialog templates: both forms, every variable-length field, the
 // alignment of items, and templates that end early.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main dialog as Windows (here wine) runs it: template 102 from this
 // program's resources, the dialog procedure, the Win32 host and the core,
 // with a fake library, Config.ini (the Windows copy, code page 936) beside

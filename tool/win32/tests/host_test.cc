@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parts of the Win32 host that need no window: the profile functions on
 // real files, the open-file filter list, the code page's text rule, the
 // clock, the running of programs, the program's start and end, the wait

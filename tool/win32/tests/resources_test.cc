@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The resources built into Dorvane.exe, read back from the program file as
 // Windows reads them: the two dialog templates against the layout and the
 // program's texts, the strings, the icon, the language, the manifest; and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs a Windows program of the build under wine with a screen: a private
 # X server (Xvfb) and a wine prefix of its own, kept apart from the prefix
 # of the other Windows tests (they run without a display, and a prefix's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program that the tests of Win32DialogHost::RunProgram run. It carries
 // out its arguments in order, each one a step:
 //   out:TEXT    writes TEXT to standard output

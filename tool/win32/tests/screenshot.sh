@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Pictures of Dorvane.exe as built (bin/, with its Config.ini and velkor.dll)
 # under wine in code page 936, frame and caption included:
 #

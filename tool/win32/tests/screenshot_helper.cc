@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Takes pictures of a running Dorvane.exe's main dialog, as the screen
 // shows it, for a person to look at. It acts as the user would, from
 // outside the program:
