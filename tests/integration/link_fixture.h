@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "sim_process.h"
 #include "test_env.h"
+#include "variant_name.h"
 
 namespace velkor::testing {
 
@@ -57,17 +58,6 @@ class LinkTest : public ::testing::Test {
   const std::string stats_;
   ScopedEnv logEnv_;
 };
-
-inline const char* VariantName(Variant variant) {
-  switch (variant) {
-    case Variant::kEarly:
-      return "early";
-    case Variant::kTimeZone:
-      return "timezone";
-    default:
-      return "standard";
-  }
-}
 
 }  // namespace velkor::testing
 

@@ -70,7 +70,7 @@ TEST_F(FakeLinkTest, RefusedAfterForwardingSaysConnectError) {
       {Variant::kEarly, {"forward --remove tcp:8888", "forward tcp:8888 tcp:9000"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(VariantLabel(c.variant));
+    SCOPED_TRACE(VariantName(c.variant));
     FakeEnv env;
     Library lib(env, c.variant, "123456");
     uint16_t retCode = 0;
@@ -85,7 +85,7 @@ TEST_F(FakeLinkTest, RefusedAfterForwardingSaysConnectError) {
 
 TEST_F(FakeLinkTest, BridgeToolThatCannotStartFailsWithItsMessage) {
   for (Variant variant : {Variant::kStandard, Variant::kEarly}) {
-    SCOPED_TRACE(VariantLabel(variant));
+    SCOPED_TRACE(VariantName(variant));
     FakeEnv env;
     env.SetLaunchHandler([](const FakeLaunch&) { return CouldNotStart(); });
     Library lib(env, variant, "123456");
@@ -107,7 +107,7 @@ TEST_F(FakeLinkTest, BridgeToolThatCannotStartFailsWithItsMessage) {
 // adb exits with 1 while the device it has only just found is "offline".
 TEST_F(FakeLinkTest, DeviceCommandsAreRepeatedWhileTheDeviceIsOffline) {
   for (Variant variant : {Variant::kStandard, Variant::kEarly}) {
-    SCOPED_TRACE(VariantLabel(variant));
+    SCOPED_TRACE(VariantName(variant));
     FakeEnv env;
     const std::string repeated = variant == Variant::kEarly ? "forward tcp:8888 tcp:9000" : "shell adbenable";
     env.SetLaunchHandler([&](const FakeLaunch& launch) {
@@ -381,7 +381,7 @@ TEST_F(FakeLinkTest, ConnectSaysWhyItFailed) {
   };
   for (Variant variant : {Variant::kStandard, Variant::kEarly}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(VariantLabel(variant)) + ": " + c.name);
+      SCOPED_TRACE(std::string(VariantName(variant)) + ": " + c.name);
       FakeEnv env;
       if (!c.adbStarts) env.SetLaunchHandler([](const FakeLaunch&) { return CouldNotStart(); });
       DeviceLink link(env, FeaturesOf(variant));

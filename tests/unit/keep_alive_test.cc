@@ -89,7 +89,7 @@ TEST_F(KeepAliveTest, EarlyBuildHasNoKeepAliveThread) {
 
 TEST_F(KeepAliveTest, UnloadPausesFiveSecondsInTheBuildsWithTheThreadOnly) {
   for (Variant variant : {Variant::kStandard, Variant::kTimeZone, Variant::kEarly}) {
-    SCOPED_TRACE(VariantLabel(variant));
+    SCOPED_TRACE(VariantName(variant));
     FakeEnv env;
     Library lib(env, variant, "123456");
     lib.Unload();

@@ -10,22 +10,12 @@
 
 #include "core/library.h"
 #include "fake_env.h"
+#include "variant_name.h"
 
 namespace velkor::testing {
 
 // A reply as the recorder frames it: two prefix bytes, then the text.
 inline std::string Framed(const std::string& text) { return std::string("\x01\x02", 2) + text; }
-
-inline const char* VariantLabel(Variant variant) {
-  switch (variant) {
-    case Variant::kEarly:
-      return "early";
-    case Variant::kTimeZone:
-      return "timezone";
-    default:
-      return "standard";
-  }
-}
 
 class FakeLinkTest : public ::testing::Test {
  protected:

@@ -94,7 +94,7 @@ TEST_P(LoginReplyTest, LoginThatDidNotGoOutKeepsTheConnection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, LoginReplyTest, ::testing::Values(Variant::kStandard, Variant::kEarly),
-                         [](const auto& info) { return std::string(VariantLabel(info.param)); });
+                         [](const auto& info) { return std::string(VariantName(info.param)); });
 
 TEST(LoginRequestTest, IsCompactSortedAndEndsWithLf) {
   struct Case {

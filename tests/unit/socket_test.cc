@@ -132,7 +132,10 @@ TEST_F(ConnectedSocketTest, SendingToAVanishedPeerFailsWithoutASignal) {
     result = SendText(heartbeat).status();
     std::this_thread::sleep_for(milliseconds(10));
   }
-  EXPECT_EQ(result.cause(), Cause::kConnectionClosed) << result.ToString();
+  // POSIX reports the peer's close (EPIPE), Windows the reset its close
+  // made (WSAECONNRESET): either says the peer has gone.
+  EXPECT_THAT(result.cause(), ::testing::AnyOf(Cause::kConnectionClosed, Cause::kConnectionReset))
+      << result.ToString();
 }
 
 // A peer that stops reading: once the buffers are full a send waits only
