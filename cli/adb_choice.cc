@@ -6,10 +6,6 @@ namespace {
 
 char Separator(bool windows) { return windows ? '\\' : '/'; }
 
-bool EndsWithSeparator(const std::string& path, bool windows) {
-  return !path.empty() && (path.back() == '/' || (windows && path.back() == '\\'));
-}
-
 }  // namespace
 
 velkor::AdbPlace ChooseAdb(const std::optional<std::string>& flag, const std::string& programDirectory,
@@ -30,9 +26,7 @@ velkor::AdbPlace ChooseAdb(const std::optional<std::string>& flag, const std::st
 }
 
 std::string AdbShown(const velkor::AdbPlace& adb, bool windows) {
-  if (adb.directory.empty()) return adb.program + " on PATH";
-  if (EndsWithSeparator(adb.directory, windows)) return adb.directory + adb.program;
-  return adb.directory + Separator(windows) + adb.program;
+  return velkor::AdbPlaceText(adb, Separator(windows));
 }
 
 }  // namespace velkorctl

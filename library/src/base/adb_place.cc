@@ -19,6 +19,13 @@ std::string AdbPathBesideProgram(const std::string& programDirectory, char separ
   return place.directory + separator + place.program;
 }
 
+std::string AdbPlaceText(const AdbPlace& adb, char separator) {
+  if (adb.directory.empty()) return adb.program + " on PATH";
+  const char last = adb.directory.back();
+  if (last == '/' || last == separator) return adb.directory + adb.program;
+  return adb.directory + separator + adb.program;
+}
+
 std::optional<std::uint16_t> ParsePort(const std::string& text) {
   std::string digits = text;
   while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r')) digits.pop_back();

@@ -28,6 +28,9 @@ std::string FolderOf(const std::string& path, char separator);
 AdbPlace AdbBesideProgram(const std::string& programDirectory, char separator);
 // Its full path: PROGRAM_DIR<sep>adb<sep>adb[.exe].
 std::string AdbPathBesideProgram(const std::string& programDirectory, char separator);
+// The place as a person reads it in an error: the full path that was tried
+// (no doubled separator after a root such as "/"), or "adb on PATH".
+std::string AdbPlaceText(const AdbPlace& adb, char separator);
 
 // A port: one decimal number in 1..65535 with nothing else around it but
 // trailing line ends. nullopt otherwise.

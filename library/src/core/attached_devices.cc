@@ -13,11 +13,6 @@ Result<std::string> Awaited(platform::Env& env, const AdbPlace& adb, const std::
   return JudgeAdbRun(env.RunProgramCapturingOutput({adb.directory, adb.program, line}, limit), "adb " + line, limit);
 }
 
-// Where adb was looked for, as a failure names it.
-std::string Where(const AdbPlace& adb, char separator) {
-  return adb.directory.empty() ? adb.program + " on PATH" : adb.directory + separator + adb.program;
-}
-
 }  // namespace
 
 Result<std::vector<ListedDevice>> ListAttachedDevices(platform::Env& env, const AdbPlace& adb,
@@ -26,7 +21,7 @@ Result<std::vector<ListedDevice>> ListAttachedDevices(platform::Env& env, const 
   if (!output.ok()) return output.status();
   if (output->find(kListingHeaderMark) == std::string::npos) {
     return Status::Failure(Cause::kReplyMalformed,
-                           "adb devices printed no list of devices (" + Where(adb, env.PathSeparator()) + ")");
+                           "adb devices printed no list of devices (" + AdbPlaceText(adb, env.PathSeparator()) + ")");
   }
   return ParseDeviceStates(output.value());
 }
