@@ -26,6 +26,7 @@ void Describe(CLI::App& app, Options& options, std::map<const CLI::App*, const C
   // What no option or command takes is judged after the parse, so the
   // message can name it.
   app.allow_extras();
+  app.set_version_flag("--version", std::string("velkorctl ") + VELKORCTL_VERSION);
   AddCommonOptions(app, options);
   for (const Command& command : Commands()) {
     CLI::App* sub = app.add_subcommand(command.name, command.help);
@@ -70,6 +71,10 @@ std::optional<Parsed> Parse(const std::vector<std::string>& arguments, const App
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     *context.out << app.help();
+    exit = ExitCode::kOk;
+    return std::nullopt;
+  } catch (const CLI::CallForVersion& version) {
+    *context.out << version.what() << "\n";
     exit = ExitCode::kOk;
     return std::nullopt;
   } catch (const CLI::ParseError& error) {

@@ -14,6 +14,15 @@ std::string CheckCount(std::string& text) {
   return "";
 }
 
+// Seconds from 0 to a day.
+std::string CheckSeconds(std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 5 ||
+      std::stoi(text) > 86400) {
+    return "a number of seconds from 0 to 86400";
+  }
+  return "";
+}
+
 }  // namespace
 
 void AddCommonOptions(CLI::App& app, Options& options) {
@@ -27,6 +36,9 @@ void AddCommonOptions(CLI::App& app, Options& options) {
   app.add_option("--adb", options.adb, "The adb program (default: adb beside velkorctl, else on PATH)");
   app.add_option("--password-file", options.passwordFile, "Read the password from the file's first line");
   app.add_option("--audit", options.auditFile, "The audit database (default: in the user's data folder)");
+  app.add_option("--wait", options.waitSeconds,
+                 "Seconds to wait for a recorder another run is configuring (default: 30)")
+      ->check(CLI::Validator(CheckSeconds, "SECONDS"));
 }
 
 }  // namespace velkorctl

@@ -25,10 +25,14 @@ struct Options {
   std::optional<std::string> adb;
   std::optional<std::string> passwordFile;
   std::optional<std::string> auditFile;
-  // One command's: assign's --roster, send's message, history's --csv.
+  int waitSeconds = 30;  // --wait: how long a recorder another run holds is waited for
+  // One command's: assign's --roster, send's message, history's --csv,
+  // --since and --until.
   std::string roster;
   std::string message;
   bool csv = false;
+  std::optional<std::string> since;
+  std::optional<std::string> until;
 };
 
 // Registers the options every command takes on the program.

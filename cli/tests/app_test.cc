@@ -163,6 +163,8 @@ TEST_F(AppTest, AProblemOfTheCommandLineIsNamedWithTheUsageLine) {
       {{"assign", "--jobs", "x", "--roster", "r.csv"},
        "--jobs: a count of 0 or more\nusage: velkorctl assign --roster"},
       {{"send"}, "JSON is required\nusage: velkorctl send JSON"},
+      {{"udisk", "--all", "--wait", "-1"}, "--wait: a number of seconds from 0 to 86400\nusage: velkorctl udisk"},
+      {{"udisk", "--all", "--wait", "86401"}, "--wait: a number of seconds from 0 to 86400"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.arguments), ExitCode::kUsage) << ::testing::PrintToString(c.arguments);
@@ -180,6 +182,14 @@ TEST_F(AppTest, HelpListsEveryCommandOfTheTable) {
   }
   ASSERT_EQ(Run({"assign", "--help"}), ExitCode::kOk);
   EXPECT_THAT(out_.str(), HasSubstr("--roster"));
+}
+
+TEST_F(AppTest, VersionNamesTheProgramAndItsVersionAndTouchesNothing) {
+  FakeSource* fleet = Keep(fleet_);
+  ASSERT_EQ(Run({"--version"}), ExitCode::kOk);
+  EXPECT_THAT(out_.str(), ::testing::MatchesRegex("velkorctl [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(fleet->recordersMade(), 0);
 }
 
 // The table's two flags, seen from outside: a command that needs the
