@@ -103,12 +103,15 @@ std::optional<Parsed> Parse(const std::vector<std::string>& arguments, const App
 ExitCode ObtainPasswordFor(Invocation& run) {
   PasswordSources sources;
   sources.file = run.options.passwordFile;
-  sources.environment = run.context.getenv("VELKOR_PASSWORD");
+  sources.environment = run.context.getenv(kPasswordVariable);
   sources.readFile = [&run](const std::string& path) -> velkor::Result<std::string> {
-    std::optional<std::string> text = run.context.readFile(path);
-    if (!text) return velkor::Status::Failure(velkor::Cause::kInvalidArgument, "cannot read the password file " + path);
-    return *text;
+    velkor::Result<std::string> text = run.context.readFile(path);
+    if (text.ok()) return text;
+    return velkor::Status::Failure(velkor::Cause::kInvalidArgument,
+                                   text.status().Within("cannot read the password file " + path).message());
   };
+  sources.filePermissions = run.context.filePermissions;
+  sources.standardInputLine = run.context.standardInputLine;
   sources.prompt = run.context.prompt;
   velkor::Result<std::string> password = ObtainPassword(sources);
   if (!password.ok()) return Refuse(run, password.status().message());
@@ -136,7 +139,9 @@ ExitCode RunVelkorctl(const std::vector<std::string>& arguments, const AppContex
     if (ExitCode opened = OpenAudit(run); opened != ExitCode::kOk) return opened;
   }
   run.adb = ChooseAdb(run.options.adb, context.programDirectory, context.fileExists, context.windows);
-  return run.command.run(run);
+  ExitCode ran = run.command.run(run);
+  if (run.stop.requested()) return StoppedBySignal(run.stop.signal());
+  return ran;
 }
 
 }  // namespace velkorctl

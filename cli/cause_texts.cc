@@ -51,6 +51,8 @@ const char* CauseText(Cause cause) {
       return "system error";
     case Cause::kInvalidArgument:
       return "invalid input";
+    case Cause::kRecorderBusy:
+      return "another run is configuring the recorder";
   }
   return "unknown failure";
 }

@@ -22,6 +22,10 @@ constexpr int ExitStatusOnSignal(int signal) { return 128 + signal; }
 
 constexpr int ExitStatus(ExitCode code) { return static_cast<int>(code); }
 
+// A run the first signal stopped ends as the signal would have ended it,
+// once it has said what it did.
+constexpr ExitCode StoppedBySignal(int signal) { return static_cast<ExitCode>(ExitStatusOnSignal(signal)); }
+
 }  // namespace velkorctl
 
 #endif  // VELKORCTL_EXIT_CODE_H_

@@ -5,9 +5,13 @@
 #include "cause_texts.h"
 #include "fleet/audit_place.h"
 #include "fleet/selection.h"
+#include "fleet/settle.h"
 #include "report_format.h"
 
 namespace velkorctl {
+
+ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor::fleet::Work& work,
+                     const Change* change);
 
 using velkor::Cause;
 using velkor::fleet::RecorderReport;
@@ -15,7 +19,7 @@ using velkor::fleet::RecorderReport;
 velkor::fleet::RecorderSource& Invocation::Source() {
   if (!source_) {
     source_ = context.makeSource(adb);
-    if (context.watchInterrupts) watch_ = context.watchInterrupts(*source_);
+    if (context.watchInterrupts) watch_ = context.watchInterrupts(*source_, stop);
   }
   return *source_;
 }
@@ -27,14 +31,21 @@ ExitCode Refuse(const AppContext& context, const std::string& why, const char* u
 
 ExitCode Refuse(const Invocation& run, const std::string& why) { return Refuse(run.context, why, run.command.usage); }
 
-ExitCode OpenAudit(Invocation& run) {
+// The audit database's place (--audit, else the user's default); nullopt,
+// with the reason on standard error, when there is none.
+static std::optional<std::string> AuditPath(const Invocation& run) {
   std::optional<std::string> path = run.options.auditFile;
   if (!path) path = velkor::fleet::DefaultAuditPath(run.context.getenv, run.context.windows);
   if (!path) {
     run.err() << "velkorctl: no place for the audit database: set "
               << (run.context.windows ? "LOCALAPPDATA" : "XDG_DATA_HOME or HOME") << ", or give --audit FILE\n";
-    return ExitCode::kUsage;
   }
+  return path;
+}
+
+ExitCode OpenAudit(Invocation& run) {
+  std::optional<std::string> path = AuditPath(run);
+  if (!path) return ExitCode::kUsage;
   velkor::Result<velkor::fleet::AuditLog> audit = velkor::fleet::AuditLog::Open(*path, run.context.hostUser);
   if (!audit.ok()) {
     run.err() << "velkorctl: " << FailureText(audit.status()) << "\n";
@@ -44,8 +55,34 @@ ExitCode OpenAudit(Invocation& run) {
   return ExitCode::kOk;
 }
 
+ExitCode OpenAuditForReading(Invocation& run) {
+  std::optional<std::string> path = AuditPath(run);
+  if (!path) return ExitCode::kUsage;
+  velkor::Result<std::optional<velkor::fleet::AuditLog>> audit = velkor::fleet::AuditLog::OpenForReading(*path);
+  if (!audit.ok()) {
+    run.err() << "velkorctl: " << FailureText(audit.status()) << "\n";
+    return ExitCode::kUsage;
+  }
+  if (audit.value()) run.audit = std::make_unique<velkor::fleet::AuditLog>(std::move(*audit.value()));
+  return ExitCode::kOk;
+}
+
 std::optional<std::vector<velkor::ListedDevice>> ListAttached(Invocation& run) {
-  velkor::Result<std::vector<velkor::ListedDevice>> attached = run.Source().ListAttached();
+  if (int removed = run.Source().RemoveForwardsOfDeadRuns(); removed > 0) {
+    run.err() << "velkorctl: removed " << removed << (removed == 1 ? " forward" : " forwards")
+              << " left by runs that were killed\n";
+  }
+  auto waiting = [&run](const std::vector<velkor::ListedDevice>& seen) {
+    if (!run.context.progressOnTerminal) return;
+    std::string settling;
+    for (const velkor::ListedDevice& device : seen) {
+      if (velkor::fleet::StillSettling(device)) settling += (settling.empty() ? " (" : ", ") + device.serial + " " + device.state;
+    }
+    if (!settling.empty()) settling += ")";
+    run.err() << "velkorctl: waiting for adb to list every recorder" << settling << "...\n";
+  };
+  velkor::Result<std::vector<velkor::ListedDevice>> attached =
+      velkor::fleet::ListSettled(run.Source(), run.context.settleClock, waiting);
   if (attached.ok()) return attached.value();
   run.err() << "velkorctl: " << FailureText(attached.status());
   // adb's words may not say where it was looked for; the place tried is
@@ -60,6 +97,7 @@ std::optional<std::vector<velkor::ListedDevice>> ListAttached(Invocation& run) {
 velkor::fleet::WorkOptions WorkOptionsFor(const Invocation& run, ProgressLine& line) {
   velkor::fleet::WorkOptions options;
   options.jobs = run.options.jobs;
+  options.stop = &run.stop;
   options.progress = [&line](const velkor::fleet::ProgressCounts& counts) { line.Show(counts); };
   return options;
 }
@@ -74,7 +112,29 @@ ExitCode ShowReports(const Invocation& run, const std::vector<RecorderReport>& r
   return velkor::fleet::AllSucceeded(reports) ? ExitCode::kOk : ExitCode::kSomeFailed;
 }
 
+std::unique_ptr<velkor::fleet::RecorderClaims> ClaimsFor(Invocation& run, ProgressLine& line) {
+  const int wait = run.options.waitSeconds;
+  velkor::fleet::ClaimOptions options;
+  options.program = "velkorctl";
+  options.wait = std::chrono::seconds(wait);
+  options.onWaiting = [&line, wait](const std::string& serial, const std::string& holder) {
+    line.Say("velkorctl: " + serial + " is being configured by another run" +
+             (holder.empty() ? "" : " (" + holder + ")") + ": waiting up to " + std::to_string(wait) + " s");
+  };
+  options.stop = &run.stop;
+  return run.Source().NewClaims(std::move(options));
+}
+
+ExitCode RunChangeOnChosen(Invocation& run, const std::string& operation, const Change& change) {
+  return RunOnChosen(run, operation, velkor::fleet::Work(), &change);
+}
+
 ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor::fleet::Work& work) {
+  return RunOnChosen(run, operation, work, nullptr);
+}
+
+ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor::fleet::Work& work,
+                     const Change* change) {
   std::optional<std::vector<velkor::ListedDevice>> attached = ListAttached(run);
   if (!attached) return ExitCode::kSomeFailed;
   velkor::fleet::SelectionRequest request{run.options.serials, run.options.all, run.context.getenv("ANDROID_SERIAL")};
@@ -90,7 +150,15 @@ ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor
   std::vector<RecorderReport> reports;
   {
     ProgressLine line(run.err(), run.context.progressOnTerminal);
-    reports = velkor::fleet::RunOnEach(run.Source(), selection.value(), operation, work, WorkOptionsFor(run, line));
+    std::unique_ptr<velkor::fleet::RecorderClaims> claims;
+    std::optional<velkor::fleet::ChangeGate> gate;
+    velkor::fleet::Work each = work;
+    if (change != nullptr) {
+      claims = ClaimsFor(run, line);
+      gate.emplace(velkor::fleet::ChangeGate{*claims, *run.audit, &run.stop});
+      each = [change, &gate](velkor::Recorder& recorder) { return (*change)(recorder, *gate); };
+    }
+    reports = velkor::fleet::RunOnEach(run.Source(), selection.value(), operation, each, WorkOptionsFor(run, line));
   }
   return ShowReports(run, reports);
 }

@@ -6,6 +6,7 @@
 #ifndef VELKORCTL_INVOCATION_H_
 #define VELKORCTL_INVOCATION_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "app.h"
 #include "command_table.h"
 #include "fleet/audit_log.h"
+#include "fleet/recorder_claims.h"
 #include "fleet/report.h"
 #include "fleet/roster.h"
 #include "fleet/run_on_each.h"
@@ -43,6 +45,8 @@ struct Invocation {
   std::unique_ptr<velkor::fleet::AuditLog> audit;  // when the command changes a recorder
   velkor::fleet::Roster roster;                    // assign's, judged by its check
   velkor::AdbPlace adb;
+  // Set by the first Ctrl-C or SIGTERM: the run ends what is under way.
+  velkor::fleet::StopRequest stop;
 
  private:
   std::unique_ptr<velkor::fleet::RecorderSource> source_;
@@ -56,6 +60,9 @@ ExitCode Refuse(const Invocation& run, const std::string& why);
 // Opens the audit database (--audit, else the user's default) into
 // run.audit; kUsage with the reason when it cannot be opened.
 ExitCode OpenAudit(Invocation& run);
+// The same for reading only: nothing is made or written. run.audit stays
+// empty when there is no database yet (nothing was audited).
+ExitCode OpenAuditForReading(Invocation& run);
 
 // What adb lists; nullopt, with the reason on standard error, when adb
 // gives no list.
@@ -64,6 +71,14 @@ std::optional<std::vector<velkor::ListedDevice>> ListAttached(Invocation& run);
 // Runs work on the recorders -s, --all or ANDROID_SERIAL choose, shows the
 // reports and says how the run went.
 ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor::fleet::Work& work);
+
+// A change of each chosen recorder, handed the gate it passes.
+using Change = std::function<velkor::fleet::RecorderReport(velkor::Recorder&, velkor::fleet::ChangeGate&)>;
+ExitCode RunChangeOnChosen(Invocation& run, const std::string& operation, const Change& change);
+
+// The claims of a run that changes recorders: each waits --wait seconds for
+// another program, and says so on the terminal through line.
+std::unique_ptr<velkor::fleet::RecorderClaims> ClaimsFor(Invocation& run, ProgressLine& line);
 
 // The run's bounds and its progress line (shown through line).
 velkor::fleet::WorkOptions WorkOptionsFor(const Invocation& run, ProgressLine& line);

@@ -7,13 +7,19 @@
 #include "app.h"
 #include "fleet/adb_source.h"
 #include "host.h"
+#include "password.h"
 #include "platform/env.h"
 
 int main(int argc, char** argv) {
   using namespace velkorctl;
+  // First of all, before any thread or program starts: the password leaves
+  // the environment, which adb and the adb server it may leave running
+  // would otherwise inherit and keep. From here on it is only in memory.
+  const std::optional<std::string> password = TakeEnvironmentValue(kPasswordVariable);
+
   velkor::platform::Env& env = velkor::platform::DefaultEnv();
   auto sockets = env.StartSocketLayer();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::vector<std::string> arguments = ProgramArguments(argc, argv);
 
   AppContext context;
 #if defined(_WIN32)
@@ -22,8 +28,13 @@ int main(int argc, char** argv) {
   context.out = &std::cout;
   context.err = &std::cerr;
   context.progressOnTerminal = StandardErrorIsTerminal();
-  context.getenv = EnvironmentValue;
+  context.getenv = [password](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == kPasswordVariable) return password;
+    return EnvironmentValue(name);
+  };
   context.readFile = ReadWholeFile;
+  context.filePermissions = FilePermissions;
+  context.standardInputLine = StandardInputLine;
   if (StandardErrorIsTerminal()) {
     context.prompt = [] { return PromptWithoutEcho("Recorder password: "); };
   }
@@ -36,8 +47,10 @@ int main(int argc, char** argv) {
     return std::filesystem::is_regular_file(std::filesystem::u8path(path), error);
   };
   context.makeSource = [&env](const velkor::AdbPlace& adb) { return velkor::fleet::MakeAdbSource(env, adb); };
-  context.watchInterrupts = [](velkor::fleet::RecorderSource& source) -> std::shared_ptr<void> {
-    return std::make_shared<InterruptWatch>([&source] { source.RemoveAllForwards(); });
+  context.watchInterrupts = [](velkor::fleet::RecorderSource& source,
+                                velkor::fleet::StopRequest& stop) -> std::shared_ptr<void> {
+    return std::make_shared<InterruptWatch>([&stop](int signal) { stop.Request(signal); },
+                                            [&source] { source.RemoveAllForwards(); });
   };
   return ExitStatus(RunVelkorctl(arguments, context));
 }

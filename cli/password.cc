@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "password.h"
 
+#include <cstdio>
+
 namespace velkorctl {
 namespace {
 
@@ -17,14 +19,41 @@ velkor::Result<std::string> PasswordFromFileText(const std::string& text, const 
   return line;
 }
 
-velkor::Result<std::string> ObtainPassword(const PasswordSources& sources) {
-  if (sources.file) {
-    velkor::Result<std::string> text = sources.readFile(*sources.file);
-    if (!text.ok()) return text.status();
-    return PasswordFromFileText(text.value(), *sources.file);
+velkor::Status JudgePasswordFileMode(const std::string& fileName, unsigned permissions) {
+  const char* who = (permissions & 0004) != 0 ? "others" : (permissions & 0040) != 0 ? "its group" : nullptr;
+  if (who == nullptr) return velkor::Status::Ok();
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", permissions & 07777);
+  return Invalid("the password file " + fileName + " is readable by " + who + " (mode " + mode +
+                 "): make it private with chmod 600");
+}
+
+namespace {
+
+velkor::Result<std::string> PasswordFromStandardInput(const PasswordSources& sources) {
+  std::optional<std::string> line = sources.standardInputLine ? sources.standardInputLine() : std::nullopt;
+  if (!line || line->empty()) return Invalid("no password on standard input (--password-file -)");
+  return *line;
+}
+
+velkor::Result<std::string> PasswordFromFile(const PasswordSources& sources, const std::string& file) {
+  if (file == kStandardInputName) return PasswordFromStandardInput(sources);
+  if (sources.filePermissions) {
+    if (std::optional<unsigned> permissions = sources.filePermissions(file)) {
+      if (velkor::Status judged = JudgePasswordFileMode(file, *permissions); !judged.ok()) return judged;
+    }
   }
+  velkor::Result<std::string> text = sources.readFile(file);
+  if (!text.ok()) return text.status();
+  return PasswordFromFileText(text.value(), file);
+}
+
+}  // namespace
+
+velkor::Result<std::string> ObtainPassword(const PasswordSources& sources) {
+  if (sources.file) return PasswordFromFile(sources, *sources.file);
   if (sources.environment) {
-    if (sources.environment->empty()) return Invalid("VELKOR_PASSWORD is set but empty");
+    if (sources.environment->empty()) return Invalid(std::string(kPasswordVariable) + " is set but empty");
     return *sources.environment;
   }
   if (sources.prompt) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Where the recorders' password comes from: --password-file, the
-// environment's VELKOR_PASSWORD, or a prompt without echo on a terminal.
-// Never the command line itself.
+// Where the recorders' password comes from: --password-file (a private
+// file, or "-" for standard input), the environment's VELKOR_PASSWORD, or a
+// prompt without echo on a terminal. Never the command line itself.
 #ifndef VELKORCTL_PASSWORD_H_
 #define VELKORCTL_PASSWORD_H_
 
@@ -13,13 +13,31 @@
 
 namespace velkorctl {
 
+// The environment variable that may hold the password. velkorctl takes it
+// out of its own environment at its start (main.cc), so no program it
+// starts inherits it.
+constexpr char kPasswordVariable[] = "VELKOR_PASSWORD";
+
+// --password-file's name for standard input.
+constexpr char kStandardInputName[] = "-";
+
 // The password in a password file: its first line, without the line end.
 velkor::Result<std::string> PasswordFromFileText(const std::string& text, const std::string& fileName);
+
+// A password file that its group or others may read is refused, as ssh
+// refuses such a private key: the password would be everyone's. Ok for a
+// private one.
+velkor::Status JudgePasswordFileMode(const std::string& fileName, unsigned permissions);
 
 struct PasswordSources {
   std::optional<std::string> file;         // --password-file
   std::optional<std::string> environment;  // VELKOR_PASSWORD
   std::function<velkor::Result<std::string>(const std::string&)> readFile;
+  // The file's permission bits; nullptr, or nullopt from it, where there
+  // are none to judge.
+  std::function<std::optional<unsigned>(const std::string&)> filePermissions;
+  // The first line of standard input, for --password-file -.
+  std::function<std::optional<std::string>()> standardInputLine;
   // Asks on the terminal without echo; nullptr when there is no terminal.
   std::function<std::optional<std::string>()> prompt;
 };

@@ -23,6 +23,15 @@ void ProgressLine::Show(const velkor::fleet::ProgressCounts& counts) {
   std::string pad(drawnWidth_ > text.size() ? drawnWidth_ - text.size() : 0, ' ');
   out_ << '\r' << text << pad << std::flush;
   drawnWidth_ = text.size() + pad.size();
+  drawn_ = text;
+}
+
+void ProgressLine::Say(const std::string& line) {
+  if (!enabled_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string pad(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' ');
+  out_ << '\r' << line << pad << '\n' << drawn_ << std::flush;
+  drawnWidth_ = drawn_.size();
 }
 
 }  // namespace velkorctl

@@ -26,11 +26,15 @@ class ProgressLine {
 
   // Draws the counts over what was drawn; thread-safe.
   void Show(const velkor::fleet::ProgressCounts& counts);
+  // A line of its own above the progress line (which is drawn again);
+  // thread-safe. Nothing when the stream is not a terminal.
+  void Say(const std::string& line);
 
  private:
   std::ostream& out_;
   const bool enabled_;
   std::size_t drawnWidth_ = 0;
+  std::string drawn_;
   std::mutex mutex_;
 };
 

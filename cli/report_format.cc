@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "report_format.h"
 
+#include <json/reader.h>
 #include <json/writer.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "base/utf8.h"
 #include "cause_texts.h"
@@ -62,14 +65,28 @@ std::string Upper(std::string text) {
 
 Json::Value OptionalText(const std::optional<std::string>& text) { return text ? Json::Value(*text) : Json::Value(); }
 
+Json::Value ParsedJson(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return Json::Value();
+  return value;
+}
+
+// A record's text as the object it holds; text that holds none stays text.
 Json::Value RecordValue(const std::optional<std::string>& json) {
   if (!json) return Json::Value();
-  if (auto record = velkor::fleet::RecordFromJson(*json)) {
-    Json::Value object(Json::objectValue);
-    for (const velkor::RecordField& field : velkor::RecordFields()) object[field.name] = (*record).*field.member;
-    return object;
-  }
-  return Json::Value(*json);
+  Json::Value object = ParsedJson(*json);
+  return object.isObject() ? object : Json::Value(*json);
+}
+
+// assign's detail is the record meant, as an object; the other detail is a
+// sentence ("method GetIDCode").
+Json::Value DetailValue(const std::optional<std::string>& detail) {
+  if (!detail) return Json::Value();
+  Json::Value object = ParsedJson(*detail);
+  return object.isObject() ? object : Json::Value(*detail);
 }
 
 // A failed row's result in the cause table's words; a row an older
@@ -143,11 +160,80 @@ std::string ReportTable(const std::vector<RecorderReport>& reports) {
   return Layout(rows);
 }
 
-std::string HistoryTable(const std::vector<AuditRow>& rows) {
-  std::vector<std::vector<std::string>> cells = {{"ID", "TIME", "USER", "SERIAL", "OPERATION", "STATE", "RESULT"}};
+namespace {
+
+// A change as the table shows it: its started row and its end, either of
+// which a query may have left out.
+struct Change {
+  const AuditRow* start = nullptr;
+  const AuditRow* end = nullptr;
+};
+
+std::vector<Change> ChangesOf(const std::vector<AuditRow>& rows) {
+  std::vector<Change> changes;
+  std::map<std::int64_t, std::size_t> startedAt;
   for (const AuditRow& row : rows) {
-    cells.push_back(
-        {std::to_string(row.id), row.time, row.hostUser, row.serial, row.operation, row.state, ResultText(row)});
+    if (row.state == "started") {
+      startedAt[row.id] = changes.size();
+      changes.push_back({&row, nullptr});
+      continue;
+    }
+    auto started = row.startedId ? startedAt.find(*row.startedId) : startedAt.end();
+    if (started != startedAt.end() && changes[started->second].end == nullptr) {
+      changes[started->second].end = &row;
+    } else {
+      changes.push_back({nullptr, &row});
+    }
+  }
+  return changes;
+}
+
+std::string LocalTimeOf(const std::string& stored, const ZoneOffset& zone) {
+  std::optional<std::int64_t> utcMs = velkor::fleet::ParseUtcTimestamp(stored);
+  return utcMs ? LocalTimeText(*utcMs, zone) : stored;
+}
+
+std::string ChangeResult(const Change& change) {
+  if (change.end == nullptr) return "started without end";
+  if (change.end->state == "failed") return "failed: " + ResultText(*change.end);
+  return change.end->state;
+}
+
+// The record the recorder holds after the change, or, when none was read
+// after it, the one it held before.
+std::optional<velkor::Record> PersonOf(const Change& change) {
+  if (change.end != nullptr && change.end->recordAfter) {
+    if (auto after = velkor::fleet::RecordFromJson(*change.end->recordAfter)) return after;
+  }
+  if (change.start != nullptr && change.start->recordBefore) {
+    return velkor::fleet::RecordFromJson(*change.start->recordBefore);
+  }
+  return std::nullopt;
+}
+
+std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
+
+// The record's fields as CSV cells: each of an object's members by name,
+// empty when the row has no record.
+void AddRecordCells(const std::optional<std::string>& json, std::vector<std::string>& fields) {
+  Json::Value object = json ? ParsedJson(*json) : Json::Value();
+  for (const velkor::RecordField& field : velkor::RecordFields()) {
+    fields.push_back(object.isObject() ? CellText(object[field.name]) : "");
+  }
+}
+
+}  // namespace
+
+std::string HistoryTable(const std::vector<AuditRow>& rows, const ZoneOffset& zone) {
+  std::vector<std::vector<std::string>> cells = {
+      {"TIME", "SERIAL", "RECORD", "OPERATION", "RESULT", "USER_NO", "USER_NAME", "UNIT"}};
+  for (const Change& change : ChangesOf(rows)) {
+    const AuditRow& shown = change.end != nullptr ? *change.end : *change.start;
+    std::optional<velkor::Record> person = PersonOf(change);
+    velkor::Record record = person.value_or(velkor::Record{});
+    cells.push_back({LocalTimeOf(shown.time, zone), shown.serial, OrDash(record.serial), shown.operation,
+                     ChangeResult(change), OrDash(record.user_no), OrDash(record.user_name),
+                     OrDash(record.unit_name.empty() ? record.unit_no : record.unit_name)});
   }
   return Layout(cells);
 }
@@ -165,7 +251,7 @@ std::string HistoryJsonLines(const std::vector<AuditRow>& rows) {
     object["state"] = row.state;
     object["record_before"] = RecordValue(row.recordBefore);
     object["record_after"] = RecordValue(row.recordAfter);
-    object["detail"] = OptionalText(row.detail);
+    object["detail"] = DetailValue(row.detail);
     object["result"] = OptionalText(row.result);
     object["cause"] = OptionalText(row.cause);
     out += CompactJson(object) + "\n";
@@ -174,8 +260,13 @@ std::string HistoryJsonLines(const std::vector<AuditRow>& rows) {
 }
 
 std::string HistoryCsv(const std::vector<AuditRow>& rows) {
-  std::string out =
-      "id,started_id,time,host_user,serial,operation,state,record_before,record_after,detail,result,cause\n";
+  std::vector<std::string> header = {"id", "started_id", "time", "host_user", "serial", "operation", "state"};
+  for (const char* record : {"record_before", "record_after"}) {
+    for (const velkor::RecordField& field : velkor::RecordFields())
+      header.push_back(std::string(record) + "." + field.name);
+  }
+  header.insert(header.end(), {"detail", "result", "cause"});
+  std::vector<std::vector<std::string>> lines = {header};
   for (const AuditRow& row : rows) {
     std::vector<std::string> fields = {std::to_string(row.id),
                                        row.startedId ? std::to_string(*row.startedId) : "",
@@ -183,12 +274,14 @@ std::string HistoryCsv(const std::vector<AuditRow>& rows) {
                                        row.hostUser,
                                        row.serial,
                                        row.operation,
-                                       row.state,
-                                       row.recordBefore.value_or(""),
-                                       row.recordAfter.value_or(""),
-                                       row.detail.value_or(""),
-                                       row.result.value_or(""),
-                                       row.cause.value_or("")};
+                                       row.state};
+    AddRecordCells(row.recordBefore, fields);
+    AddRecordCells(row.recordAfter, fields);
+    fields.insert(fields.end(), {row.detail.value_or(""), row.result.value_or(""), row.cause.value_or("")});
+    lines.push_back(std::move(fields));
+  }
+  std::string out;
+  for (const std::vector<std::string>& fields : lines) {
     for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + CsvField(fields[i]);
     out += "\n";
   }

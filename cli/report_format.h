@@ -12,6 +12,7 @@
 
 #include "fleet/audit_log.h"
 #include "fleet/report.h"
+#include "local_time.h"
 
 namespace velkorctl {
 
@@ -29,7 +30,17 @@ std::string ReportTable(const std::vector<velkor::fleet::RecorderReport>& report
 std::size_t DisplayWidth(const std::string& utf8);
 
 // The audit history in the three forms of "velkorctl history".
-std::string HistoryTable(const std::vector<velkor::fleet::AuditRow>& rows);
+//
+// The table answers who had which recorder when: one line per change (a
+// started row with its end), in local time with the zone's offset, the adb
+// serial and the record's serial, the operation, its result ("done",
+// "failed: " and the cause, "started without end") and the person the
+// record names after the change (before it when no record was read after).
+std::string HistoryTable(const std::vector<velkor::fleet::AuditRow>& rows, const ZoneOffset& zone);
+// One line per audit row, the times in UTC as stored. The same fields in
+// both: the records as objects in JSON and one CSV column per record field
+// ("record_after.user_name"); the detail as an object when it is a JSON
+// object, else as its text.
 std::string HistoryJsonLines(const std::vector<velkor::fleet::AuditRow>& rows);
 std::string HistoryCsv(const std::vector<velkor::fleet::AuditRow>& rows);
 

@@ -31,30 +31,36 @@ void OpenAndRead(Candidate& candidate, const std::string& password) {
   }
 }
 
-bool InRoster(const Roster& roster, const std::string& serial) {
-  return std::any_of(roster.entries.begin(), roster.entries.end(),
-                     [&](const RosterEntry& e) { return e.record.serial == serial; });
-}
-
-// Gives each roster row the one recorder that claims it; a row claimed by
-// several is reported and given none.
-void MatchRoster(std::vector<Candidate>& candidates, const Roster& roster, std::vector<RecorderReport>& failures) {
-  std::map<std::string, std::vector<Candidate*>> claims;
-  for (Candidate& candidate : candidates) {
-    if (!candidate.ready.ok()) continue;
-    bool byAdb = InRoster(roster, candidate.serial);
-    claims[byAdb ? candidate.serial : candidate.before.serial].push_back(&candidate);
+// The row a recorder takes: the one naming its adb serial, failing that the
+// one naming the serial its record holds.
+const RosterEntry* RowFor(const Candidate& candidate, const Roster& roster) {
+  for (const RosterEntry& entry : roster.entries) {
+    if (entry.namedBy != NamedBy::kRecordSerial && entry.name == candidate.serial) return &entry;
   }
   for (const RosterEntry& entry : roster.entries) {
-    auto claim = claims.find(entry.record.serial);
+    if (entry.namedBy != NamedBy::kAdbSerial && entry.name == candidate.before.serial) return &entry;
+  }
+  return nullptr;
+}
+
+// Gives each roster row the one recorder that takes it; a row several take
+// is reported and given none.
+void MatchRoster(std::vector<Candidate>& candidates, const Roster& roster, std::vector<RecorderReport>& failures) {
+  std::map<const RosterEntry*, std::vector<Candidate*>> claims;
+  for (Candidate& candidate : candidates) {
+    if (!candidate.ready.ok()) continue;
+    if (const RosterEntry* row = RowFor(candidate, roster)) claims[row].push_back(&candidate);
+  }
+  for (const RosterEntry& entry : roster.entries) {
+    auto claim = claims.find(&entry);
     if (claim == claims.end()) continue;
     if (claim->second.size() > 1) {
       std::string who;
       for (Candidate* c : claim->second) who += (who.empty() ? "" : ", ") + c->serial;
-      RecorderReport report = NotAttachedReport(entry.record.serial, "assign");
-      report.status = Status::Failure(
-          Cause::kSeveralDevices,
-          "serial \"" + entry.record.serial + "\" is held by more than one recorder (" + who + "): none was written");
+      RecorderReport report = NotAttachedReport(entry.name, "assign");
+      report.status =
+          Status::Failure(Cause::kSeveralDevices, "serial \"" + entry.name + "\" is held by more than one recorder (" +
+                                                      who + "): none was written");
       failures.push_back(std::move(report));
       continue;
     }
@@ -66,10 +72,28 @@ bool Reported(const std::vector<RecorderReport>& reports, const std::string& ser
   return std::any_of(reports.begin(), reports.end(), [&](const RecorderReport& r) { return r.serial == serial; });
 }
 
+bool EveryRowNamesAnAdbSerial(const Roster& roster) {
+  return std::all_of(roster.entries.begin(), roster.entries.end(),
+                     [](const RosterEntry& e) { return e.namedBy == NamedBy::kAdbSerial; });
+}
+
 }  // namespace
 
+Selection RecordersToRead(const std::vector<ListedDevice>& attached, const std::vector<std::string>& asked,
+                          const Roster& roster) {
+  if (!asked.empty()) return ChooseNamed(attached, asked);
+  if (EveryRowNamesAnAdbSerial(roster)) {
+    std::vector<std::string> named;
+    for (const RosterEntry& entry : roster.entries) named.push_back(entry.name);
+    return ChooseNamed(attached, named);
+  }
+  Selection every;
+  for (const ListedDevice& device : attached) every.chosen.push_back(device.serial);
+  return every;
+}
+
 std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection& selection, const Roster& roster,
-                                         const std::string& password, AuditLog& audit, const WorkOptions& options) {
+                                         const std::string& password, ChangeGate& gate, const WorkOptions& options) {
   const std::vector<std::string>& serials = selection.chosen;
   std::vector<Candidate> candidates(serials.size());
   RunInParallel(serials.size(), options.jobs, [&](std::size_t i) {
@@ -92,7 +116,8 @@ std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection
   Progress progress(matched.size(), options.progress);
   RunInParallel(matched.size(), options.jobs, [&](std::size_t i) {
     Candidate& c = *matched[i];
-    reports[i] = WriteAndVerify(*c.recorder, c.before, c.entry->record, audit);
+    const RosterEntry& entry = *c.entry;
+    reports[i] = WriteAndVerify(*c.recorder, [&entry](const Record& held) { return WrittenRecord(entry, held); }, gate);
     c.recorder->Close();
     progress.Count(reports[i].ok());
   });
@@ -112,9 +137,11 @@ std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection
   for (const RosterEntry& entry : roster.entries) {
     bool reached =
         std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.entry == &entry; });
-    if (reached || Reported(reports, entry.record.serial)) continue;
-    RecorderReport report = NotAttachedReport(entry.record.serial, "assign");
-    if (anyUnread)
+    if (reached || Reported(reports, entry.name)) continue;
+    RecorderReport report = NotAttachedReport(entry.name, "assign");
+    // A recorder that could not be read may hold the serial a row names,
+    // but not the adb serial (it is reported under that serial).
+    if (anyUnread && entry.namedBy != NamedBy::kAdbSerial)
       report.status = Status::Failure(Cause::kNoDevice, "not attached (or on a recorder that could not be read)");
     reports.push_back(std::move(report));
   }

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // Assigning a roster: each row's record written to the recorder it names
-// and verified. Every chosen recorder is opened and read first, so that
-// the roster is matched whole before anything is written; a row is matched
-// by the recorder's adb serial when adb lists it so (a recorder on USB),
-// otherwise by the serial in its record.
+// and verified. The recorders a row may name are opened and read first, so
+// that the roster is matched whole before anything is written. A row names
+// its recorder as roster.h says: by adb serial (a recorder on USB), by the
+// serial its record holds, or by either, the adb serial first.
 #ifndef VELKOR_FLEET_ASSIGN_H_
 #define VELKOR_FLEET_ASSIGN_H_
 
 #include <string>
 #include <vector>
 
-#include "fleet/audit_log.h"
+#include "base/device_listing.h"
+#include "fleet/recorder_claims.h"
 #include "fleet/recorder_source.h"
 #include "fleet/report.h"
 #include "fleet/roster.h"
@@ -19,13 +20,24 @@
 
 namespace velkor::fleet {
 
-// Reports, in this order: the written recorders; roster serials held by
-// more than one recorder (kSeveralDevices: none of them is written); the
-// recorders that could not be opened, logged in or read; the serials asked
-// for but not attached; and the roster rows no recorder matched
-// (kNoDevice). The progress counts the writes.
+// The recorders an assign opens and reads:
+// - the ones asked for by serial (-s), when any were: asking narrows the run;
+// - otherwise, when every row names its recorder by adb serial only, the
+//   ones the rows name: no other recorder can take a row, so no other is
+//   opened (a named one adb does not list is not attached);
+// - otherwise every attached one, since a row may name its recorder by the
+//   serial its record holds, which only reading it tells.
+Selection RecordersToRead(const std::vector<ListedDevice>& attached, const std::vector<std::string>& asked,
+                          const Roster& roster);
+
+// Reports, in this order: the written recorders; roster rows more than one
+// recorder takes (kSeveralDevices: none of them is written); the recorders
+// that could not be opened, logged in or read; the serials chosen but not
+// attached; and the roster rows no recorder took (kNoDevice). The progress
+// counts the writes. Each write passes the gate (operations.h
+// WriteAndVerify).
 std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection& selection, const Roster& roster,
-                                         const std::string& password, AuditLog& audit, const WorkOptions& options);
+                                         const std::string& password, ChangeGate& gate, const WorkOptions& options);
 
 }  // namespace velkor::fleet
 

@@ -7,26 +7,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <system_error>
+
+#include "fleet/audit_schema.h"
 
 namespace velkor::fleet {
 namespace {
 
-constexpr char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS audit ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " started_id INTEGER REFERENCES audit(id),"
-    " time TEXT NOT NULL,"
-    " host_user TEXT NOT NULL,"
-    " serial TEXT NOT NULL,"
-    " operation TEXT NOT NULL,"
-    " state TEXT NOT NULL CHECK (state IN ('started', 'done', 'failed')),"
-    " record_before TEXT,"
-    " record_after TEXT,"
-    " detail TEXT,"
-    " result TEXT,"
-    " cause TEXT);"
-    "CREATE INDEX IF NOT EXISTS audit_serial ON audit(serial);";
+// Taken by SQLite inside the row's write transaction: the order of the
+// times is the order of the ids.
+constexpr char kNowWithMilliseconds[] = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
 
 Status MakeParentFolder(const std::string& path) {
   std::filesystem::path parent = std::filesystem::u8path(path).parent_path();
@@ -39,61 +30,78 @@ Status MakeParentFolder(const std::string& path) {
   return Status::Ok();
 }
 
-Result<bool> HasCauseColumn(SqliteConnection& db) {
-  Result<SqliteStatement> columns = db.Prepare("SELECT 1 FROM pragma_table_info('audit') WHERE name = 'cause'");
-  if (!columns.ok()) return columns.status();
-  return columns.value().Step();
+// SQLite would say only "unable to open database file".
+Status RefuseFolder(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::u8path(path), error)) {
+    return Status::Failure(Cause::kSystem, "the audit database " + path + " is a directory");
+  }
+  return Status::Ok();
 }
 
-// Databases made before failures kept their cause have no cause column.
-// Two runs may add it at once: the one that loses finds it there.
-Status AddCauseColumn(SqliteConnection& db) {
-  Result<bool> has = HasCauseColumn(db);
-  if (!has.ok()) return has.status();
-  if (has.value()) return Status::Ok();
-  Status added = db.Execute("ALTER TABLE audit ADD COLUMN cause TEXT;");
-  if (added.ok()) return added;
-  has = HasCauseColumn(db);
-  return has.ok() && has.value() ? Status::Ok() : added;
+// WAL lets a reader and a writer of another run go on at once; the busy
+// timeout makes a second writer wait instead of failing. A file system
+// that cannot share memory between processes keeps the old journal, and
+// several runs at once would then fail where they should wait: refused.
+Status UseWriteAheadLog(SqliteConnection& db) {
+  Result<std::optional<std::string>> mode = db.QueryText("PRAGMA journal_mode=WAL");
+  if (!mode.ok()) return mode.status();
+  std::string now = mode.value().value_or("unknown");
+  if (now == "wal") return Status::Ok();
+  return Status::Failure(
+      Cause::kSystem, "the audit database " + db.path() + " could not use write-ahead logging: journal mode is " + now);
 }
 
-// Days since 1970-01-01 to a civil date (the proleptic Gregorian calendar),
-// so the audit's time needs neither gmtime_r nor gmtime_s.
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-  day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-  month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+// The rows' serial as the record before or after the change names it;
+// NULL for rows without a record (or with text that is not JSON).
+std::string RecordSerialOf(const char* column) {
+  return std::string("CASE WHEN json_valid(") + column + ") THEN json_extract(" + column + ", '$.serial') END";
 }
 
-std::string TwoDigits(unsigned value) { return std::string(1, char('0' + value / 10)) + char('0' + value % 10); }
+// "?1, ?2, ..." for count parameters starting at first.
+std::string Placeholders(std::size_t first, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += (i ? ", ?" : "?") + std::to_string(first + i);
+  return text;
+}
+
+// SQLite's own words for SQLITE_BUSY and SQLITE_IOERR, which the race
+// below gives; any other failure is the database's own and counts at once.
+bool RaceOfTheSwitch(const Status& failure) {
+  const std::string& words = failure.message();
+  return words.find("database is locked") != std::string::npos || words.find("disk I/O error") != std::string::npos;
+}
+
+// Opens the database and turns write-ahead logging on, refusing a newer
+// database before anything (the journal mode included) is written to it.
+// Runs that meet on a database not made yet race in SQLite's switch to
+// write-ahead logging: the switch is refused at once as "locked" (no busy
+// wait applies to it), and a reader that meets it half done sees an I/O
+// error. Both pass within moments, so the open is tried again, for as long
+// as a busy write would be waited for, before its failure counts.
+Result<SqliteConnection> OpenInWriteAheadLog(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAuditBusyTimeoutMs);
+  for (;;) {
+    Result<SqliteConnection> opened = SqliteConnection::Open(path, kAuditBusyTimeoutMs);
+    if (!opened.ok()) return opened.status();
+    SqliteConnection& db = opened.value();
+    Status settled = Status::Ok();
+    Result<std::optional<int>> version = ReadAuditSchemaVersion(db);
+    if (!version.ok()) {
+      settled = version.status();
+    } else {
+      if (version.value()) {
+        if (Status newer = RefuseNewerSchema(db, *version.value()); !newer.ok()) return newer;
+      }
+      settled = UseWriteAheadLog(db);
+    }
+    if (settled.ok()) return opened;
+    if (!RaceOfTheSwitch(settled) || std::chrono::steady_clock::now() >= deadline) return settled;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 }  // namespace
-
-std::string UtcTimestamp(std::int64_t utcSeconds) {
-  std::int64_t days = utcSeconds / 86400;
-  std::int64_t second = utcSeconds % 86400;
-  if (second < 0) {
-    second += 86400;
-    --days;
-  }
-  std::int64_t year = 0;
-  unsigned month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
-  auto s = static_cast<unsigned>(second);
-  return std::to_string(year) + "-" + TwoDigits(month) + "-" + TwoDigits(day) + "T" + TwoDigits(s / 3600) + ":" +
-         TwoDigits(s / 60 % 60) + ":" + TwoDigits(s % 60) + "Z";
-}
-
-std::string UtcTimestampNow() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return UtcTimestamp(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-}
 
 std::string RecordJson(const Record& record) {
   Json::Value object(Json::objectValue);
@@ -122,22 +130,37 @@ std::optional<Record> RecordFromJson(const std::string& text) {
 }
 
 Result<AuditLog> AuditLog::Open(const std::string& path, std::string hostUser) {
+  if (Status folder = RefuseFolder(path); !folder.ok()) return folder;
   if (Status made = MakeParentFolder(path); !made.ok()) return made;
-  Result<SqliteConnection> db = SqliteConnection::Open(path, kAuditBusyTimeoutMs);
-  if (!db.ok()) return db.status();
-  // WAL lets a reader and a writer of another run go on at once; the busy
-  // timeout makes a second writer wait instead of failing.
-  if (Status wal = db.value().Execute("PRAGMA journal_mode=WAL;"); !wal.ok()) return wal;
-  if (Status schema = db.value().Execute(kSchema); !schema.ok()) return schema;
-  if (Status cause = AddCauseColumn(db.value()); !cause.ok()) return cause;
-  return AuditLog(std::move(db.value()), std::move(hostUser));
+  Result<SqliteConnection> opened = OpenInWriteAheadLog(path);
+  if (!opened.ok()) return opened.status();
+  SqliteConnection& db = opened.value();
+  if (Status keys = db.Execute("PRAGMA foreign_keys=ON;"); !keys.ok()) return keys;
+  if (Status migrated = MigrateAuditSchema(db); !migrated.ok()) return migrated;
+  return AuditLog(std::move(opened).value(), std::move(hostUser), kAuditSchemaVersion);
 }
 
-Result<std::int64_t> AuditLog::Insert(const AuditRow& row) {
-  std::lock_guard<std::mutex> lock(mutex_);
+Result<std::optional<AuditLog>> AuditLog::OpenForReading(const std::string& path) {
+  if (Status folder = RefuseFolder(path); !folder.ok()) return folder;
+  std::error_code error;
+  bool exists = std::filesystem::exists(std::filesystem::u8path(path), error);
+  if (error) return Status::Failure(Cause::kSystem, "cannot reach the audit database " + path + ": " + error.message());
+  if (!exists) return std::optional<AuditLog>();
+  Result<SqliteConnection> opened = SqliteConnection::OpenReadOnly(path, kAuditBusyTimeoutMs);
+  if (!opened.ok()) return opened.status();
+  Result<std::optional<int>> version = ReadAuditSchemaVersion(opened.value());
+  if (!version.ok()) return version.status();
+  if (version.value()) {
+    if (Status newer = RefuseNewerSchema(opened.value(), *version.value()); !newer.ok()) return newer;
+  }
+  return std::optional<AuditLog>(AuditLog(std::move(opened).value(), "", version.value()));
+}
+
+Result<std::int64_t> AuditLog::InsertLocked(const AuditRow& row) {
   Result<SqliteStatement> statement = db_.Prepare(
       "INSERT INTO audit (started_id, time, host_user, serial, operation, state, record_before, record_after,"
-      " detail, result, cause) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      " detail, result, cause) VALUES (?, " +
+      std::string(kNowWithMilliseconds) + ", ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!statement.ok()) return statement.status();
   SqliteStatement& insert = statement.value();
   if (row.startedId) {
@@ -145,16 +168,15 @@ Result<std::int64_t> AuditLog::Insert(const AuditRow& row) {
   } else {
     insert.Bind(1, std::optional<std::string>());
   }
-  insert.Bind(2, row.time);
-  insert.Bind(3, row.hostUser);
-  insert.Bind(4, row.serial);
-  insert.Bind(5, row.operation);
-  insert.Bind(6, row.state);
-  insert.Bind(7, row.recordBefore);
-  insert.Bind(8, row.recordAfter);
-  insert.Bind(9, row.detail);
-  insert.Bind(10, row.result);
-  insert.Bind(11, row.cause);
+  insert.Bind(2, row.hostUser);
+  insert.Bind(3, row.serial);
+  insert.Bind(4, row.operation);
+  insert.Bind(5, row.state);
+  insert.Bind(6, row.recordBefore);
+  insert.Bind(7, row.recordAfter);
+  insert.Bind(8, row.detail);
+  insert.Bind(9, row.result);
+  insert.Bind(10, row.cause);
   Result<bool> step = insert.Step();
   if (!step.ok()) return step.status().Within("cannot write to the audit database " + db_.path());
   return db_.LastInsertId();
@@ -162,33 +184,24 @@ Result<std::int64_t> AuditLog::Insert(const AuditRow& row) {
 
 Result<std::int64_t> AuditLog::Start(const AuditStart& start) {
   AuditRow row;
-  row.time = UtcTimestampNow();
   row.hostUser = hostUser_;
   row.serial = start.serial;
   row.operation = start.operation;
   row.state = "started";
   if (start.before) row.recordBefore = RecordJson(*start.before);
   row.detail = start.detail;
-  return Insert(row);
+  std::lock_guard<std::mutex> lock(mutex_);
+  SqliteTransaction transaction(db_);
+  if (Status begun = transaction.Begin(); !begun.ok()) return begun;
+  Result<std::int64_t> id = InsertLocked(row);
+  if (!id.ok()) return id;
+  if (Status committed = transaction.Commit(); !committed.ok()) return committed;
+  return id;
 }
 
 Status AuditLog::Finish(std::int64_t startedId, const Status& result, const std::optional<Record>& after) {
   AuditRow row;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Result<SqliteStatement> statement = db_.Prepare("SELECT serial, operation FROM audit WHERE id = ?");
-    if (!statement.ok()) return statement.status();
-    statement.value().Bind(1, startedId);
-    Result<bool> found = statement.value().Step();
-    if (!found.ok()) return found.status().Within("cannot read the audit database " + db_.path());
-    if (!found.value()) {
-      return Status::Failure(Cause::kSystem, "audit row " + std::to_string(startedId) + " is missing");
-    }
-    row.serial = statement.value().Text(0).value_or("");
-    row.operation = statement.value().Text(1).value_or("");
-  }
   row.startedId = startedId;
-  row.time = UtcTimestampNow();
   row.hostUser = hostUser_;
   row.state = result.ok() ? "done" : "failed";
   if (after) row.recordAfter = RecordJson(*after);
@@ -196,21 +209,70 @@ Status AuditLog::Finish(std::int64_t startedId, const Status& result, const std:
     row.result = result.message();
     row.cause = CauseName(result.cause());
   }
-  Result<std::int64_t> inserted = Insert(row);
-  return inserted.ok() ? Status::Ok() : inserted.status();
+  std::lock_guard<std::mutex> lock(mutex_);
+  SqliteTransaction transaction(db_);
+  if (Status begun = transaction.Begin(); !begun.ok()) return begun;
+  Result<SqliteStatement> statement = db_.Prepare("SELECT serial, operation FROM audit WHERE id = ?");
+  if (!statement.ok()) return statement.status();
+  statement.value().Bind(1, startedId);
+  Result<bool> found = statement.value().Step();
+  if (!found.ok()) return found.status().Within("cannot read the audit database " + db_.path());
+  if (!found.value()) {
+    return Status::Failure(Cause::kSystem, "audit row " + std::to_string(startedId) + " is missing");
+  }
+  row.serial = statement.value().Text(0).value_or("");
+  row.operation = statement.value().Text(1).value_or("");
+  Result<std::int64_t> inserted = InsertLocked(row);
+  if (!inserted.ok()) return inserted.status();
+  if (Status committed = transaction.Commit(); !committed.ok()) return committed;
+  return Status::Ok();
+}
+
+Result<std::vector<AuditRow>> AuditLog::History(const AuditQuery& query) {
+  std::vector<std::string> parameters = query.serials;
+  std::vector<std::string> conditions;
+  if (!query.serials.empty()) {
+    std::string serials = Placeholders(1, query.serials.size());
+    conditions.push_back("(serial IN (" + serials + ") OR " + RecordSerialOf("record_before") + " IN (" + serials +
+                         ") OR " + RecordSerialOf("record_after") + " IN (" + serials + "))");
+  }
+  if (query.sinceUtcMs) {
+    parameters.push_back(UtcTimestampMs(*query.sinceUtcMs));
+    conditions.push_back("julianday(time) >= julianday(?" + std::to_string(parameters.size()) + ")");
+  }
+  if (query.untilUtcMs) {
+    parameters.push_back(UtcTimestampMs(*query.untilUtcMs));
+    conditions.push_back("julianday(time) < julianday(?" + std::to_string(parameters.size()) + ")");
+  }
+  std::string where;
+  if (!conditions.empty()) {
+    // A change is its started row and its end: both are shown when either
+    // matches, so a change is never shown half.
+    where = "WHERE coalesce(started_id, id) IN (SELECT coalesce(started_id, id) FROM audit WHERE ";
+    for (std::size_t i = 0; i < conditions.size(); ++i) where += (i ? " AND " : "") + conditions[i];
+    where += ")";
+  }
+  return Select(where, parameters);
 }
 
 Result<std::vector<AuditRow>> AuditLog::History(const std::optional<std::string>& serial) {
+  if (!serial) return Select("", {});
+  return Select("WHERE serial = ?1", {*serial});
+}
+
+Result<std::vector<AuditRow>> AuditLog::Select(const std::string& where, const std::vector<std::string>& parameters) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!version_) return std::vector<AuditRow>();  // a database nothing was written to yet
+  // A database older than the cause column is read as it is.
+  const char* cause = *version_ >= 1 ? "cause" : "NULL";
   std::string sql =
       "SELECT id, started_id, time, host_user, serial, operation, state, record_before, record_after, detail,"
-      " result, cause FROM audit";
-  if (serial) sql += " WHERE serial = ?";
-  sql += " ORDER BY id";
+      " result, " +
+      std::string(cause) + " FROM audit " + where + " ORDER BY id";
   Result<SqliteStatement> statement = db_.Prepare(sql);
   if (!statement.ok()) return statement.status();
   SqliteStatement& query = statement.value();
-  if (serial) query.Bind(1, *serial);
+  for (std::size_t i = 0; i < parameters.size(); ++i) query.Bind(static_cast<int>(i + 1), parameters[i]);
   std::vector<AuditRow> rows;
   while (true) {
     Result<bool> step = query.Step();

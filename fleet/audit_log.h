@@ -3,7 +3,9 @@
 // recorder, recorded in SQLite before it runs ("started") and after it
 // ("done" or "failed", with the failure's cause and words), so a run cut
 // short leaves a started row without an end. Safe for several processes at
-// once (WAL, busy timeout) and for the worker threads of one.
+// once (WAL, busy timeout) and for the worker threads of one. A row's time
+// is taken while its transaction holds the write lock, so the ids, in the
+// order the writes happened, and the times agree.
 #ifndef VELKOR_FLEET_AUDIT_LOG_H_
 #define VELKOR_FLEET_AUDIT_LOG_H_
 
@@ -15,6 +17,7 @@
 
 #include "base/record_fields.h"
 #include "base/status.h"
+#include "fleet/audit_time.h"
 #include "fleet/sqlite_connection.h"
 
 namespace velkor::fleet {
@@ -31,7 +34,7 @@ struct AuditStart {
 struct AuditRow {
   std::int64_t id = 0;
   std::optional<std::int64_t> startedId;  // on "done" and "failed": the row they end
-  std::string time;                       // UTC, "2026-01-31T09:26:11Z"
+  std::string time;                       // UTC, "2026-01-31T09:26:11.123Z" (older rows: "...:11Z")
   std::string hostUser;
   std::string serial;
   std::string operation;
@@ -43,38 +46,59 @@ struct AuditRow {
   std::optional<std::string> cause;   // a failure's cause, as CauseName gives it
 };
 
+// Which rows History gives: every row of each change (a "started" row and
+// its end) that has a row matching all that is set.
+struct AuditQuery {
+  // The adb serial, or the record's serial before or after the change, is
+  // one of these; empty: any recorder.
+  std::vector<std::string> serials;
+  std::optional<std::int64_t> sinceUtcMs;  // at or after, milliseconds since 1970
+  std::optional<std::int64_t> untilUtcMs;  // before
+};
+
 class AuditLog {
  public:
-  // Opens or creates the database (and its folder), in WAL mode. A
-  // database an older velkorctl made gains the cause column.
+  // Opens or creates the database (and its folder) for writing, in WAL mode
+  // with foreign keys enforced, and migrates an older schema (audit_schema.h).
+  // A database newer than this program is refused and not written.
   static Result<AuditLog> Open(const std::string& path, std::string hostUser);
 
-  AuditLog(AuditLog&& other) noexcept : db_(std::move(other.db_)), hostUser_(std::move(other.hostUser_)) {}
+  // Opens an existing database for reading only: no folder is made and
+  // nothing is written, so a folder this user cannot write is no obstacle.
+  // An older schema is read as it is (rows without a cause column read as
+  // having none); a newer one is refused. nullopt when there is no database
+  // file: nothing was audited yet.
+  static Result<std::optional<AuditLog>> OpenForReading(const std::string& path);
+
+  AuditLog(AuditLog&& other) noexcept
+      : db_(std::move(other.db_)), hostUser_(std::move(other.hostUser_)), version_(other.version_) {}
 
   // The "started" row; its id is handed to Finish.
   Result<std::int64_t> Start(const AuditStart& start);
   Status Finish(std::int64_t startedId, const Status& result, const std::optional<Record>& after = std::nullopt);
 
-  // Oldest first; only the serial's rows when one is given.
+  // In the order the rows were written (by id).
+  Result<std::vector<AuditRow>> History(const AuditQuery& query);
+  // Only the rows whose adb serial is the one given, when one is.
   Result<std::vector<AuditRow>> History(const std::optional<std::string>& serial);
 
  private:
-  AuditLog(SqliteConnection db, std::string hostUser) : db_(std::move(db)), hostUser_(std::move(hostUser)) {}
-  Result<std::int64_t> Insert(const AuditRow& row);
+  AuditLog(SqliteConnection db, std::string hostUser, std::optional<int> version)
+      : db_(std::move(db)), hostUser_(std::move(hostUser)), version_(version) {}
+  Result<std::int64_t> InsertLocked(const AuditRow& row);
+  Result<std::vector<AuditRow>> Select(const std::string& where, const std::vector<std::string>& parameters);
 
-  std::mutex mutex_;  // one statement at a time on the shared connection
+  std::mutex mutex_;  // one transaction at a time on the shared connection
   SqliteConnection db_;
   std::string hostUser_;
+  // The schema version read: kAuditSchemaVersion once opened for writing;
+  // nullopt for a database without the audit table.
+  std::optional<int> version_;
 };
 
 // The record as a JSON object text, and back.
 std::string RecordJson(const Record& record);
 std::optional<Record> RecordFromJson(const std::string& text);
-
-// A UTC second as the audit writes it: "2026-01-31T09:26:11Z".
-std::string UtcTimestamp(std::int64_t utcSeconds);
-// Now, so written.
-std::string UtcTimestampNow();
 
 }  // namespace velkor::fleet
 

@@ -15,13 +15,16 @@ bool ForwardRegistry::WillForward(const std::string&) {
 void ForwardRegistry::Forwarded(const std::string& serial, std::optional<std::uint16_t> port) {
   std::lock_guard<std::mutex> lock(mutex_);
   --underWay_;
-  if (port) forwards_[*port] = serial;
+  if (port) {
+    forwards_[*port] = serial;
+    if (onChange_) onChange_(forwards_);
+  }
   settled_.notify_all();
 }
 
 void ForwardRegistry::Removed(std::uint16_t port) {
   std::lock_guard<std::mutex> lock(mutex_);
-  forwards_.erase(port);
+  if (forwards_.erase(port) != 0 && onChange_) onChange_(forwards_);
 }
 
 std::map<std::uint16_t, std::string> ForwardRegistry::CloseAndTake(std::chrono::milliseconds limit) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,12 +29,17 @@ class ForwardRegistry : public ForwardWatcher {
   // serial. Called once, when the run ends early.
   std::map<std::uint16_t, std::string> CloseAndTake(std::chrono::milliseconds limit);
 
+  // Told what is held after every change, under the registry's lock (so in
+  // the order of the changes); set before the first forward.
+  void OnChange(std::function<void(const std::map<std::uint16_t, std::string>&)> tell) { onChange_ = std::move(tell); }
+
  private:
   std::mutex mutex_;
   std::condition_variable settled_;
   bool closing_ = false;
   int underWay_ = 0;
   std::map<std::uint16_t, std::string> forwards_;
+  std::function<void(const std::map<std::uint16_t, std::string>&)> onChange_;
 };
 
 }  // namespace velkor::fleet

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "base/clock_text.h"
+
 namespace velkor::fleet {
 namespace {
 
@@ -21,13 +23,20 @@ RecorderReport Fail(RecorderReport report, Status why) {
   return report;
 }
 
-// Runs change between a started row and its end row.
+// Runs change while the recorder is claimed, between a started row and its
+// end row. A recorder another program holds past the wait is left as it is,
+// with no row: nothing was done to it.
 template <typename Change>
-RecorderReport Audited(RecorderReport report, AuditLog& audit, const AuditStart& start, Change change) {
-  Result<std::int64_t> started = audit.Start(start);
+RecorderReport Audited(RecorderReport report, Recorder& recorder, ChangeGate& gate, AuditStart start,
+                       Change change) {
+  if (Status why; Stopped(gate.stop, &why)) return Fail(std::move(report), why);
+  Result<RecorderClaim> claim = gate.claims.Claim(recorder.serial());
+  if (!claim.ok()) return Fail(std::move(report), claim.status());
+  Result<std::int64_t> started = gate.audit.Start(start);
   if (!started.ok()) return Fail(std::move(report), started.status().Within("not changed"));
-  Status result = change(report);
-  Status finished = audit.Finish(started.value(), result);
+  std::optional<Record> after;
+  Status result = change(report, after);
+  Status finished = gate.audit.Finish(started.value(), result, after);
   if (!result.ok()) return Fail(std::move(report), result);
   if (!finished.ok())
     return Fail(std::move(report), Status::Failure(finished.cause(), "done, but " + finished.message()));
@@ -42,13 +51,6 @@ std::optional<Json::Value> ParseObject(const std::string& text) {
     return std::nullopt;
   }
   return root;
-}
-
-std::string MethodOf(const std::string& message) {
-  std::optional<Json::Value> parsed = ParseObject(message);
-  if (!parsed) return "(none)";
-  const Json::Value& method = static_cast<const Json::Value&>(*parsed)["method"];
-  return method.isString() ? method.asString() : "(none)";
 }
 
 std::string CompactJson(const Json::Value& value) {
@@ -112,36 +114,75 @@ RecorderReport ReadInfo(Recorder& recorder, const std::string& password) {
   return report;
 }
 
-RecorderReport SetClock(Recorder& recorder, const std::string& password, AuditLog& audit) {
+RecorderReport SetClock(Recorder& recorder, const std::string& password, ChangeGate& gate) {
   RecorderReport report = Begin(recorder, "sync-time");
   if (Status ready = OpenAndLogin(recorder, password); !ready.ok()) return Fail(std::move(report), ready);
   AuditStart start{recorder.serial(), "sync-time", std::nullopt, "host time " + UtcTimestampNow()};
-  return Audited(std::move(report), audit, start, [&](RecorderReport&) { return recorder.SyncClock(); });
-}
-
-RecorderReport SwitchUdisk(Recorder& recorder, const std::string& password, AuditLog& audit) {
-  RecorderReport report = Begin(recorder, "udisk");
-  if (Status ready = OpenAndLogin(recorder, password); !ready.ok()) return Fail(std::move(report), ready);
-  AuditStart start{recorder.serial(), "udisk", std::nullopt, std::nullopt};
-  return Audited(std::move(report), audit, start, [&](RecorderReport&) { return recorder.SwitchToUdisk(); });
-}
-
-RecorderReport SendRaw(Recorder& recorder, const std::string& password, const std::string& message, AuditLog& audit) {
-  RecorderReport report = Begin(recorder, "send");
-  if (Status ready = OpenAndLogin(recorder, password); !ready.ok()) return Fail(std::move(report), ready);
-  AuditStart start{recorder.serial(), "send", std::nullopt, "method " + MethodOf(message)};
-  return Audited(std::move(report), audit, start, [&](RecorderReport& out) -> Status {
-    Result<std::string> reply = recorder.Exchange(message + "\r\n");
-    if (!reply.ok()) return reply.status();
-    out.Set("reply", reply.value());
-    return JudgeReply(reply.value());
+  return Audited(std::move(report), recorder, gate, start, [&](RecorderReport& out, std::optional<Record>&) {
+    Result<std::string> clock = recorder.SyncClock();
+    if (!clock.ok()) return clock.status();
+    out.Set("clock", clock.value() + " " + kRecorderClockZone);
+    return Status::Ok();
   });
 }
 
-RecorderReport WriteAndVerify(Recorder& recorder, const Record& before, const Record& meant, AuditLog& audit) {
+RecorderReport SwitchUdisk(Recorder& recorder, const std::string& password, ChangeGate& gate) {
+  RecorderReport report = Begin(recorder, "udisk");
+  if (Status ready = OpenAndLogin(recorder, password); !ready.ok()) return Fail(std::move(report), ready);
+  AuditStart start{recorder.serial(), "udisk", std::nullopt, std::nullopt};
+  return Audited(std::move(report), recorder, gate, start,
+                 [&](RecorderReport&, std::optional<Record>&) { return recorder.SwitchToUdisk(); });
+}
+
+RecorderReport SendRaw(Recorder& recorder, const std::string& password, const RawRequest& request, ChangeGate& gate) {
+  RecorderReport report = Begin(recorder, "send");
+  if (Status ready = OpenAndLogin(recorder, password); !ready.ok()) return Fail(std::move(report), ready);
+  const std::string message = WithPassword(request, password) + "\r\n";
+  auto send = [&](RecorderReport& out) -> Status {
+    Result<std::string> reply = recorder.Exchange(message);
+    if (!reply.ok()) return reply.status();
+    out.Set("reply", reply.value());
+    return JudgeReply(reply.value());
+  };
+  if (!request.changesRecorder) {
+    // A question changes nothing: it needs neither claim nor audit.
+    Status result = send(report);
+    if (!result.ok()) return Fail(std::move(report), result);
+    return report;
+  }
+  // Claimed first, so that the record read before is the one changed.
+  if (Status why; Stopped(gate.stop, &why)) return Fail(std::move(report), why);
+  Result<RecorderClaim> claim = gate.claims.Claim(recorder.serial());
+  if (!claim.ok()) return Fail(std::move(report), claim.status());
+  Result<Record> before = recorder.ReadRecord();
+  if (!before.ok()) return Fail(std::move(report), before.status().Within("reading its record before the change"));
+  AuditStart start{recorder.serial(), "send", before.value(), "method " + request.method};
+  Result<std::int64_t> started = gate.audit.Start(start);
+  if (!started.ok()) return Fail(std::move(report), started.status().Within("not sent"));
+  Status result = send(report);
+  std::optional<Record> after;
+  // Read after a failure too: a refused request may still have changed it.
+  if (Result<Record> read = recorder.ReadRecord(); read.ok()) after = read.value();
+  Status finished = gate.audit.Finish(started.value(), result, after);
+  if (!result.ok()) return Fail(std::move(report), result);
+  if (!finished.ok())
+    return Fail(std::move(report), Status::Failure(finished.cause(), "done, but " + finished.message()));
+  return report;
+}
+
+RecorderReport WriteAndVerify(Recorder& recorder, const std::function<Record(const Record& held)>& makeMeant,
+                              ChangeGate& gate) {
   RecorderReport report = Begin(recorder, "assign");
+  if (Status why; Stopped(gate.stop, &why)) return Fail(std::move(report), why);
+  Result<RecorderClaim> claim = gate.claims.Claim(recorder.serial());
+  if (!claim.ok()) return Fail(std::move(report), claim.status());
+  // Read again under the claim: another program may have changed the
+  // record since the roster was matched, and the audit keeps what it was.
+  Result<Record> before = recorder.ReadRecord();
+  if (!before.ok()) return Fail(std::move(report), before.status().Within("reading its record failed"));
+  const Record meant = makeMeant(before.value());
   AddRecordValues(report, meant);
-  Result<std::int64_t> started = audit.Start({recorder.serial(), "assign", before, RecordJson(meant)});
+  Result<std::int64_t> started = gate.audit.Start({recorder.serial(), "assign", before.value(), RecordJson(meant)});
   if (!started.ok()) return Fail(std::move(report), started.status().Within("not written"));
 
   std::optional<Record> after;
@@ -157,7 +198,7 @@ RecorderReport WriteAndVerify(Recorder& recorder, const Record& before, const Re
       }
     }
   }
-  Status finished = audit.Finish(started.value(), result, after);
+  Status finished = gate.audit.Finish(started.value(), result, after);
   report.Set("verified", result.ok());
   if (!result.ok()) return Fail(std::move(report), result);
   if (!finished.ok())

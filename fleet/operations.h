@@ -5,11 +5,14 @@
 #ifndef VELKOR_FLEET_OPERATIONS_H_
 #define VELKOR_FLEET_OPERATIONS_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "core/recorder_session.h"
 #include "fleet/audit_log.h"
+#include "fleet/raw_request.h"
+#include "fleet/recorder_claims.h"
 #include "fleet/report.h"
 
 namespace velkor::fleet {
@@ -20,20 +23,31 @@ Status OpenAndLogin(Recorder& recorder, const std::string& password);
 // "info": ID code, the five record fields, resolution and battery.
 RecorderReport ReadInfo(Recorder& recorder, const std::string& password);
 
-// The setting changes: each is recorded before and after it runs. An audit
-// row that cannot be written stops the change before it is made.
-RecorderReport SetClock(Recorder& recorder, const std::string& password, AuditLog& audit);
-RecorderReport SwitchUdisk(Recorder& recorder, const std::string& password, AuditLog& audit);
-// Sends message (a JSON object text; a CR LF is added) and reports the
-// reply; ok only for a reply with "errCode" 200. The audit keeps the method
-// only: the message itself may hold a password.
-RecorderReport SendRaw(Recorder& recorder, const std::string& password, const std::string& message, AuditLog& audit);
+// The changes pass the gate (recorder_claims.h): each runs while the
+// recorder is claimed and is recorded before and after it runs. A recorder
+// claimed elsewhere past the wait is left untouched (kRecorderBusy); an
+// audit row that cannot be written stops the change before it is made.
+//
+// sync-time reports the clock it set ("clock": "2026-01-31 17:26:11
+// UTC+08:00", the zone the recorder keeps).
+RecorderReport SetClock(Recorder& recorder, const std::string& password, ChangeGate& gate);
+RecorderReport SwitchUdisk(Recorder& recorder, const std::string& password, ChangeGate& gate);
+// Sends the request with the password filled in (a CR LF is added) and
+// reports the reply; ok only for a reply with "errCode" 200. A request that
+// changes the recorder is claimed and audited with the record read before
+// and after; the audit keeps its method only, never the request, which
+// holds the password.
+RecorderReport SendRaw(Recorder& recorder, const std::string& password, const RawRequest& request, ChangeGate& gate);
 
-// An assign's second step on a recorder already open, logged in and read:
-// writes meant, reads it back and reports "verified" only when every byte
-// read equals the byte meant. A record that reads back otherwise is
-// kRefusedByRecorder: the recorder did not keep what it was given.
-RecorderReport WriteAndVerify(Recorder& recorder, const Record& before, const Record& meant, AuditLog& audit);
+// An assign's second step on a recorder already open and logged in: claims
+// it, reads the record as it is now (the audit's before), writes meant,
+// reads it back and reports "verified" only when every byte read equals the
+// byte meant. A record that reads back otherwise is kRefusedByRecorder: the
+// recorder did not keep what it was given.
+// meant is made from the record as read under the claim (a roster row that
+// keeps the recorder's serial takes it from there).
+RecorderReport WriteAndVerify(Recorder& recorder, const std::function<Record(const Record& held)>& meant,
+                              ChangeGate& gate);
 
 // The first field whose bytes differ, described; nullopt when equal.
 std::optional<std::string> RecordDifference(const Record& read, const Record& meant);

@@ -11,6 +11,10 @@ std::vector<RecorderReport> RunOnEach(RecorderSource& source, const Selection& s
   std::vector<RecorderReport> reports(serials.size());
   Progress progress(serials.size(), options.progress);
   RunInParallel(serials.size(), options.jobs, [&](std::size_t i) {
+    if (Status why; Stopped(options.stop, &why)) {
+      reports[i] = RecorderReport{serials[i], operation, why, {}};
+      return;
+    }
     {
       std::unique_ptr<Recorder> recorder = source.NewRecorder(serials[i]);
       reports[i] = work(*recorder);

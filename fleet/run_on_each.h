@@ -13,12 +13,15 @@
 #include "fleet/recorder_source.h"
 #include "fleet/report.h"
 #include "fleet/selection.h"
+#include "fleet/stop_request.h"
 
 namespace velkor::fleet {
 
 struct WorkOptions {
   std::size_t jobs = 0;      // recorders worked on at once; 0: all of them
   ProgressWatcher progress;  // may be empty
+  // Once requested, no recorder is started: each left is a kCancelled report.
+  const StopRequest* stop = nullptr;
 };
 
 // The work on one recorder, not yet opened; the recorder is closed after it.

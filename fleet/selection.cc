@@ -10,7 +10,9 @@ bool Listed(const std::vector<ListedDevice>& attached, const std::string& serial
   return std::any_of(attached.begin(), attached.end(), [&](const ListedDevice& d) { return d.serial == serial; });
 }
 
-Selection ByName(const std::vector<ListedDevice>& attached, const std::vector<std::string>& serials) {
+}  // namespace
+
+Selection ChooseNamed(const std::vector<ListedDevice>& attached, const std::vector<std::string>& serials) {
   Selection selection;
   for (const std::string& serial : serials) {
     auto& target = Listed(attached, serial) ? selection.chosen : selection.notAttached;
@@ -19,15 +21,13 @@ Selection ByName(const std::vector<ListedDevice>& attached, const std::vector<st
   return selection;
 }
 
-}  // namespace
-
 Result<Selection> ChooseRecorders(const std::vector<ListedDevice>& attached, const SelectionRequest& request) {
   if (request.all && !request.serials.empty()) {
     return Status::Failure(Cause::kInvalidArgument, "recorders chosen by serial and all of them at once");
   }
-  if (!request.serials.empty()) return ByName(attached, request.serials);
+  if (!request.serials.empty()) return ChooseNamed(attached, request.serials);
   if (request.androidSerial && !request.androidSerial->empty() && !request.all) {
-    return ByName(attached, {*request.androidSerial});
+    return ChooseNamed(attached, {*request.androidSerial});
   }
   if (attached.empty()) return Status::Failure(Cause::kNoDevice, "no recorder attached");
   if (request.all) {
@@ -38,7 +38,7 @@ Result<Selection> ChooseRecorders(const std::vector<ListedDevice>& attached, con
   if (attached.size() > 1) {
     return Status::Failure(Cause::kSeveralDevices, std::to_string(attached.size()) + " recorders attached");
   }
-  return ByName(attached, {attached.front().serial});
+  return ChooseNamed(attached, {attached.front().serial});
 }
 
 }  // namespace velkor::fleet

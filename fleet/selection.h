@@ -29,6 +29,10 @@ struct Selection {
 // message says how many) or kNoDevice (none attached).
 Result<Selection> ChooseRecorders(const std::vector<ListedDevice>& attached, const SelectionRequest& request);
 
+// The recorders named, each once, in the order named: the attached ones
+// chosen, the others not attached. Never fails; naming none chooses none.
+Selection ChooseNamed(const std::vector<ListedDevice>& attached, const std::vector<std::string>& serials);
+
 }  // namespace velkor::fleet
 
 #endif  // VELKOR_FLEET_SELECTION_H_

@@ -22,12 +22,21 @@ class SqliteConnection {
  public:
   // Opens (creating when missing) the database file with the busy timeout.
   static Result<SqliteConnection> Open(const std::string& path, int busyTimeoutMs);
+  // Opens an existing database file for reading only, so a folder this
+  // user cannot write is no obstacle. A database in WAL mode needs its
+  // shared-memory file, which such a folder cannot take; when no other
+  // connection holds the database (no "-wal" file beside it), the file is
+  // then read as immutable, as it is on the disk.
+  static Result<SqliteConnection> OpenReadOnly(const std::string& path, int busyTimeoutMs);
 
   SqliteConnection(SqliteConnection&&) noexcept = default;
   SqliteConnection& operator=(SqliteConnection&&) noexcept = default;
 
   Status Execute(const std::string& sql);
   Result<SqliteStatement> Prepare(const std::string& sql);
+  // The first column of the first row sql gives; nullopt for no row or NULL.
+  Result<std::optional<std::string>> QueryText(const std::string& sql);
+  Result<std::int64_t> QueryInteger(const std::string& sql);
   std::int64_t LastInsertId() const;
   const std::string& path() const { return path_; }
 
@@ -37,6 +46,9 @@ class SqliteConnection {
   };
   SqliteConnection(std::unique_ptr<sqlite3, Closer> db, std::string path)
       : db_(std::move(db)), path_(std::move(path)) {}
+  static Result<SqliteConnection> OpenWith(const std::string& path, const std::string& name, int flags,
+                                           int busyTimeoutMs);
+  Status Failure(const std::string& what) const;
   std::unique_ptr<sqlite3, Closer> db_;
   std::string path_;
 };
@@ -63,6 +75,24 @@ class SqliteStatement {
   SqliteStatement(sqlite3_stmt* statement, sqlite3* db) : statement_(statement), db_(db) {}
   std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
   sqlite3* db_;
+};
+
+// A write transaction that takes the write lock at its start (waiting for
+// it within the busy timeout), so what it reads cannot change before it
+// writes. Rolled back unless committed.
+class SqliteTransaction {
+ public:
+  explicit SqliteTransaction(SqliteConnection& db) : db_(db) {}
+  ~SqliteTransaction();
+  SqliteTransaction(const SqliteTransaction&) = delete;
+  SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+  Status Begin();
+  Status Commit();
+
+ private:
+  SqliteConnection& db_;
+  bool open_ = false;
 };
 
 }  // namespace velkor::fleet

@@ -13,14 +13,18 @@ namespace velkorctl::assign {
 const char kUsage[] = "velkorctl assign --roster FILE [-s SERIAL]... [--json] [--jobs N]";
 
 void AddOptions(CLI::App& command, Options& options) {
-  command.add_option("--roster", options.roster, "CSV: serial,user_no,user_name,unit_no,unit_name")->required();
+  command
+      .add_option("--roster", options.roster,
+                  "CSV whose header names its columns, in any order: serial (or adb_serial, record_serial), "
+                  "user_no, user_name, unit_no, unit_name")
+      ->required();
 }
 
 ExitCode Check(Invocation& run) {
   const std::string& file = run.options.roster;
-  std::optional<std::string> bytes = run.context.readFile(file);
-  if (!bytes) return Refuse(run, "cannot read the roster " + file);
-  run.roster = velkor::fleet::ParseRoster(*bytes);
+  velkor::Result<std::string> bytes = run.context.readFile(file);
+  if (!bytes.ok()) return Refuse(run, bytes.status().Within("cannot read the roster " + file).message());
+  run.roster = velkor::fleet::ParseRoster(bytes.value());
   if (run.roster.problems.empty()) return ExitCode::kOk;
   for (const velkor::fleet::RosterProblem& problem : run.roster.problems) {
     run.err() << velkor::fleet::DescribeProblem(file, problem) << "\n";
@@ -32,22 +36,16 @@ ExitCode Check(Invocation& run) {
 ExitCode Run(Invocation& run) {
   std::optional<std::vector<velkor::ListedDevice>> attached = ListAttached(run);
   if (!attached) return ExitCode::kSomeFailed;
-  // -s narrows the run to those recorders; without it every attached one is
-  // read, so that each roster row finds its recorder by either serial.
-  velkor::fleet::Selection selection;
-  if (!run.options.serials.empty()) {
-    velkor::Result<velkor::fleet::Selection> chosen =
-        velkor::fleet::ChooseRecorders(*attached, {run.options.serials, false, std::nullopt});
-    if (!chosen.ok()) return Refuse(run, chosen.status().message());
-    selection = chosen.value();
-  } else {
-    for (const velkor::ListedDevice& device : *attached) selection.chosen.push_back(device.serial);
-  }
+  // -s narrows the run to those recorders; without it, the recorders a row
+  // may name (fleet/assign.h RecordersToRead).
+  velkor::fleet::Selection selection = velkor::fleet::RecordersToRead(*attached, run.options.serials, run.roster);
   std::vector<velkor::fleet::RecorderReport> reports;
   {
     ProgressLine line(run.err(), run.context.progressOnTerminal);
-    reports = velkor::fleet::AssignRoster(run.Source(), selection, run.roster, run.password, *run.audit,
-                                          WorkOptionsFor(run, line));
+    std::unique_ptr<velkor::fleet::RecorderClaims> claims = ClaimsFor(run, line);
+    velkor::fleet::ChangeGate gate{*claims, *run.audit, &run.stop};
+    reports =
+        velkor::fleet::AssignRoster(run.Source(), selection, run.roster, run.password, gate, WorkOptionsFor(run, line));
   }
   return ShowReports(run, reports);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // velkorctl sync-time: sets each chosen recorder's clock from this
-// computer's, audited before and after.
+// computer's, claimed and audited; each row shows the clock set, in the
+// zone the recorder keeps (UTC+8) whatever this computer's is.
 #include "commands/commands.h"
 #include "fleet/operations.h"
 #include "invocation.h"
@@ -10,8 +11,8 @@ namespace velkorctl::sync_time {
 const char kUsage[] = "velkorctl sync-time [-s SERIAL]... [--all] [--json] [--jobs N]";
 
 ExitCode Run(Invocation& run) {
-  return RunOnChosen(run, "sync-time", [&run](velkor::Recorder& recorder) {
-    return velkor::fleet::SetClock(recorder, run.password, *run.audit);
+  return RunChangeOnChosen(run, "sync-time", [&run](velkor::Recorder& recorder, velkor::fleet::ChangeGate& gate) {
+    return velkor::fleet::SetClock(recorder, run.password, gate);
   });
 }
 

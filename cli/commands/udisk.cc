@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// velkorctl udisk: switches each chosen recorder to U-disk mode, audited
-// before and after.
+// velkorctl udisk: switches each chosen recorder to U-disk mode, claimed
+// and audited before and after.
 #include "commands/commands.h"
 #include "fleet/operations.h"
 #include "invocation.h"
@@ -10,8 +10,8 @@ namespace velkorctl::udisk {
 const char kUsage[] = "velkorctl udisk [-s SERIAL]... [--all] [--json] [--jobs N]";
 
 ExitCode Run(Invocation& run) {
-  return RunOnChosen(run, "udisk", [&run](velkor::Recorder& recorder) {
-    return velkor::fleet::SwitchUdisk(recorder, run.password, *run.audit);
+  return RunChangeOnChosen(run, "udisk", [&run](velkor::Recorder& recorder, velkor::fleet::ChangeGate& gate) {
+    return velkor::fleet::SwitchUdisk(recorder, run.password, gate);
   });
 }
 

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "command_table.h"
 #include "fake_recorder.h"
 #include "fleet/adb_source.h"
 #include "fleet/audit_log.h"
+#include "host.h"
 #include "temp_dir.h"
 #include "test_env.h"
 
@@ -63,11 +65,14 @@ class AppTest : public ::testing::Test {
       if (found == env_.end()) return std::nullopt;
       return found->second;
     };
-    context.readFile = [](const std::string& path) -> std::optional<std::string> {
-      std::ifstream in(path, std::ios::binary);
-      if (!in) return std::nullopt;
-      return std::string(std::istreambuf_iterator<char>(in), {});
+    // The real reading, so a failure carries the OS's own reason.
+    context.readFile = ReadWholeFile;
+    context.filePermissions = [this](const std::string& path) -> std::optional<unsigned> {
+      auto found = modes_.find(path);
+      if (found == modes_.end()) return std::nullopt;
+      return found->second;
     };
+    context.standardInputLine = [this] { return standardInput_; };
     context.hostUser = "ann";
     context.fileExists = [](const std::string&) { return false; };
     context.makeSource = [this](const velkor::AdbPlace& adb) -> std::unique_ptr<RecorderSource> {
@@ -112,6 +117,8 @@ class AppTest : public ::testing::Test {
   bool terminal_ = false;
   bool realAdb_ = false;  // the real source over whatever --adb names
   velkor::AdbPlace adb_;
+  std::map<std::string, unsigned> modes_;     // permission bits by file; none: not judged
+  std::optional<std::string> standardInput_;  // its first line
 };
 
 FakeSource* Keep(std::unique_ptr<FakeSource>& fleet) { return fleet.get(); }
@@ -120,6 +127,13 @@ TEST_F(AppTest, BadUsageExitsTwoBeforeAnyRecorderIsTouched) {
   Add("a");
   Add("b");
   std::string roster = Write("bad.csv", "serial,user_no\n");
+  const std::string missingRoster = folder_.File("missing.csv");
+  const std::string rosterFolder = folder_.File("roster-folder");
+  std::filesystem::create_directories(rosterFolder);
+  // The OS's words follow: "No such file or directory", "The system cannot
+  // find the file specified."
+  const std::string missingSays = "cannot read the roster " + missingRoster + ": ";
+  const std::string folderSays = "cannot read the roster " + rosterFolder + ": is a directory";
   struct Case {
     std::vector<std::string> arguments;
     const char* says;
@@ -135,8 +149,9 @@ TEST_F(AppTest, BadUsageExitsTwoBeforeAnyRecorderIsTouched) {
       {{"send", "not json", "--all"}, "one JSON object"},
       {{"send", "[1]", "--all"}, "one JSON object"},
       {{"assign"}, "--roster"},
-      {{"assign", "--roster", folder_.File("missing.csv")}, "cannot read the roster"},
-      {{"assign", "--roster", roster}, "bad.csv:1:1: missing header"},
+      {{"assign", "--roster", missingRoster}, missingSays.c_str()},
+      {{"assign", "--roster", rosterFolder}, folderSays.c_str()},
+      {{"assign", "--roster", roster}, "bad.csv:1: missing column user_name"},
       {{"history", "--json", "--csv"}, "not both"},
       {{"--password", kPassword, "info", "--all"}, "never taken from the command line"},
       {{"info", "--all", "--password=" + std::string(kPassword)}, "never taken from the command line"},
@@ -187,7 +202,7 @@ TEST_F(AppTest, HelpListsEveryCommandOfTheTable) {
 TEST_F(AppTest, VersionNamesTheProgramAndItsVersionAndTouchesNothing) {
   FakeSource* fleet = Keep(fleet_);
   ASSERT_EQ(Run({"--version"}), ExitCode::kOk);
-  EXPECT_THAT(out_.str(), ::testing::MatchesRegex("velkorctl [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_TRUE(std::regex_match(out_.str(), std::regex("velkorctl [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out_.str();
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(fleet->recordersMade(), 0);
 }
@@ -291,6 +306,57 @@ TEST_F(AppTest, PasswordFileIsRead) {
   env_.erase("VELKOR_PASSWORD");
   std::string file = Write("pw", std::string(kPassword) + "\n");
   EXPECT_EQ(Run({"info", "--password-file", file}), ExitCode::kOk) << err_.str();
+}
+
+// A password file its group or others may read is refused as ssh refuses
+// such a private key, naming the file and its mode; standard input ("-")
+// is exempt. A file that cannot be read says why. Nothing is touched.
+TEST_F(AppTest, APasswordFileMustBePrivateAndReadable) {
+  Add("a");
+  env_.erase("VELKOR_PASSWORD");
+  const std::string file = Write("pw", std::string(kPassword) + "\n");
+  const std::string folder = folder_.File("pw-folder");
+  std::filesystem::create_directories(folder);
+  const std::string missing = folder_.File("no-pw");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::optional<unsigned> mode;
+    std::optional<std::string> input;
+    ExitCode exit;
+    std::string says;
+  } cases[] = {
+      {"private", file, 0600, std::nullopt, ExitCode::kOk, ""},
+      {"private, read-only", file, 0400, std::nullopt, ExitCode::kOk, ""},
+      {"no mode to judge (Windows)", file, std::nullopt, std::nullopt, ExitCode::kOk, ""},
+      {"readable by others", file, 0644, std::nullopt, ExitCode::kUsage,
+       "velkorctl: the password file " + file + " is readable by others (mode 0644): make it private with chmod 600\n"},
+      {"readable by others only", file, 0604, std::nullopt, ExitCode::kUsage, "is readable by others (mode 0604)"},
+      {"readable by its group", file, 0640, std::nullopt, ExitCode::kUsage, "is readable by its group (mode 0640)"},
+      {"set-user-id and private", file, 04600, std::nullopt, ExitCode::kOk, ""},
+      {"standard input", "-", 0644, kPassword, ExitCode::kOk, ""},
+      {"standard input at its end", "-", std::nullopt, std::nullopt, ExitCode::kUsage,
+       "no password on standard input (--password-file -)"},
+      {"a folder", folder, 0700, std::nullopt, ExitCode::kUsage,
+       "cannot read the password file " + folder + ": is a directory"},
+      {"missing", missing, std::nullopt, std::nullopt, ExitCode::kUsage,
+       "cannot read the password file " + missing + ": "},
+  };
+  for (const Case& c : cases) {
+    modes_.clear();
+    if (c.mode) modes_[c.file] = *c.mode;
+    standardInput_ = c.input;
+    FakeSource* fleet = Keep(fleet_);
+    const int madeBefore = fleet->recordersMade();
+    EXPECT_EQ(Run({"info", "-s", "a", "--password-file", c.file}), c.exit) << c.name << ": " << err_.str();
+    EXPECT_THAT(err_.str(), HasSubstr(c.says)) << c.name;
+    EXPECT_THAT(err_.str() + out_.str(), Not(HasSubstr(kPassword))) << c.name;
+    if (c.exit == ExitCode::kUsage) {
+      EXPECT_EQ(fleet->recordersMade(), madeBefore) << c.name;
+    } else {
+      EXPECT_THAT(fleet->passwordsSeen(), ::testing::Each(std::string(kPassword))) << c.name;
+    }
+  }
 }
 
 TEST_F(AppTest, InfoAllPrintsOneJsonObjectPerRecorderWorkingInParallel) {
@@ -480,6 +546,47 @@ TEST_F(AppTest, AFailureShowsTheCauseTableTextThenTheWordsOfWhoFailed) {
   EXPECT_TRUE(lines[1]["cause"].isNull());
 }
 
+// A roster row may name its recorder by adb serial: only that recorder is
+// opened, and an adb serial never becomes the record's serial.
+TEST_F(AppTest, ARosterOfAdbSerialsReachesOnlyTheRecordersItNames) {
+  struct Case {
+    const char* name;
+    std::string roster;
+    ExitCode exit;
+    int recordersMade;
+    const char* says;
+  } cases[] = {
+      {"adb_serial", "adb_serial,user_no,user_name,unit_no,unit_name\nemulator-5556,1,x,1,y\n", ExitCode::kOk, 1, ""},
+      {"long serial", "serial,user_no,user_name,unit_no,unit_name\nemulator-5554,1,x,1,y\n", ExitCode::kOk, 1, ""},
+      {"unknown column", "serial,user_no,user_name,unit_no,unit_name,foo\nR1,1,x,1,y,z\n", ExitCode::kUsage, 0,
+       "team.csv:1:44: unknown column foo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = std::make_unique<FakeSource>();
+    for (const char* serial : {"emulator-5554", "emulator-5556", "emulator-5558"}) {
+      source->Add(serial).password = kPassword;
+    }
+    fleet_ = std::move(source);
+    FakeSource* fleet = Keep(fleet_);
+    std::string roster = Write("team.csv", c.roster);
+    EXPECT_EQ(Run({"assign", "--roster", roster}), c.exit) << err_.str();
+    EXPECT_EQ(fleet->recordersMade(), c.recordersMade);
+    EXPECT_THAT(err_.str(), HasSubstr(c.says));
+    if (c.exit != ExitCode::kOk) continue;
+    int written = 0;
+    for (const char* serial : {"emulator-5554", "emulator-5556", "emulator-5558"}) {
+      const FakeDevice& device = fleet->Get(serial);
+      written += device.writes;
+      EXPECT_EQ(device.record.serial, "1234567") << serial << " keeps its record's serial";
+      if (device.writes > 0) {
+        EXPECT_EQ(device.record.user_name, "x");
+      }
+    }
+    EXPECT_EQ(written, 1);
+  }
+}
+
 TEST_F(AppTest, TwoRecordersHoldingOneRosterSerialAreBothLeftAlone) {
   Add("a").record.serial = "R1";
   Add("b").record.serial = "R1";
@@ -498,20 +605,19 @@ TEST_F(AppTest, SettingChangesAreAuditedAndHistoryShowsThem) {
   EXPECT_EQ(fleet->Get("a").clockSyncs, 1);
   EXPECT_EQ(Run({"udisk", "--all"}), ExitCode::kSomeFailed);
   EXPECT_TRUE(fleet->Get("a").udisk);
-  ASSERT_EQ(
-      Run({"send", "{\"method\":\"GetIDCode\",\"data\":{\"password\":\"" + std::string(kPassword) + "\"}}", "-s", "a"}),
-      ExitCode::kOk)
-      << err_.str();
-  EXPECT_EQ(fleet->Get("a").sent.back().substr(fleet->Get("a").sent.back().size() - 2), "\r\n");
+  // A raw request that changes the recorder, its password filled in.
+  ASSERT_EQ(Run({"send", "{\"method\":\"SetMSDC\"}", "-s", "a"}), ExitCode::kOk) << err_.str();
+  EXPECT_EQ(fleet->Get("a").sent.back(),
+            "{\"data\":{\"password\":\"" + std::string(kPassword) + "\"},\"method\":\"SetMSDC\"}\r\n");
   EXPECT_THAT(out_.str(), HasSubstr("{\"errCode\":200"));
 
   ASSERT_EQ(Run({"history", "-s", "b", "--csv"}), ExitCode::kOk);
   EXPECT_THAT(out_.str(), HasSubstr(",ann,b,udisk,started,"));
-  EXPECT_THAT(out_.str(), HasSubstr(",ann,b,udisk,failed,,,,refused"));
+  EXPECT_THAT(out_.str(), HasSubstr(",ann,b,udisk,failed," + std::string(11, ',') + "refused"));
   EXPECT_THAT(out_.str(), Not(HasSubstr(",a,")));
   ASSERT_EQ(Run({"history", "--json"}), ExitCode::kOk);
   EXPECT_EQ(JsonLines().size(), 10u);
-  EXPECT_THAT(out_.str(), HasSubstr("\"detail\":\"method GetIDCode\""));
+  EXPECT_THAT(out_.str(), HasSubstr("\"detail\":\"method SetMSDC\""));
 }
 
 TEST_F(AppTest, ThePasswordReachesTheRecorderButNoOutputOrAuditRow) {
@@ -523,7 +629,7 @@ TEST_F(AppTest, ThePasswordReachesTheRecorderButNoOutputOrAuditRow) {
        {std::vector<std::string>{"info", "--json"},
         {"assign", "--roster", roster},
         {"sync-time"},
-        {"send", "{\"method\":\"x\",\"password\":\"" + std::string(kPassword) + "\"}"},
+        {"send", "{\"method\":\"x\"}"},
         {"history", "--json"}}) {
     Run(arguments);
     seen += out_.str() + err_.str();
@@ -536,6 +642,72 @@ TEST_F(AppTest, ThePasswordReachesTheRecorderButNoOutputOrAuditRow) {
   bytes += std::string((std::istreambuf_iterator<char>(wal)), {});
   EXPECT_THAT(bytes, HasSubstr("sync-time"));
   EXPECT_THAT(bytes, Not(HasSubstr(kPassword)));
+}
+
+// history through the command line: nothing audited yet is an empty history
+// and makes no database; a change shows who holds the recorder after it, in
+// local time with its offset, found by either serial and within a time; a
+// time in another form is refused, naming the forms.
+TEST_F(AppTest, HistoryAnswersWhoHadWhichRecorderWhen) {
+  velkor::testing::ScopedTimeZone zone("CST-8");
+  const std::string header = "TIME  SERIAL  RECORD  OPERATION  RESULT  USER_NO  USER_NAME  UNIT\n";
+  ASSERT_EQ(Run({"history"}), ExitCode::kOk) << err_.str();
+  EXPECT_EQ(out_.str(), header);
+  ASSERT_EQ(Run({"history", "--json", "-s", "R000001"}), ExitCode::kOk) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("data/velkor"))) << "reading makes nothing";
+
+  Add("emulator-5554").record.serial = "R000001";
+  Add("emulator-5556").record.serial = "R000002";
+  std::string roster = Write("team.csv", RosterOf({{"R000001", "000101", "张三", "310000000001", "城东分局"}}));
+  ASSERT_EQ(Run({"assign", "--roster", roster}), ExitCode::kOk) << err_.str();
+  ASSERT_EQ(Run({"sync-time", "-s", "emulator-5556"}), ExitCode::kOk) << err_.str();
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> operations;  // of the changes shown, in order
+  } cases[] = {
+      {{"history"}, {"assign", "sync-time"}},
+      {{"history", "-s", "R000001"}, {"assign"}},
+      {{"history", "-s", "emulator-5556"}, {"sync-time"}},
+      {{"history", "-s", "emulator-5556", "-s", "R000001"}, {"assign", "sync-time"}},
+      // A clock set reads no record: the record's serial finds only changes that did.
+      {{"history", "-s", "R000002"}, {}},
+      {{"history", "--since", "2000-01-01", "--until", "2999-12-31 23:59"}, {"assign", "sync-time"}},
+      {{"history", "--since", "2999-01-01T00:00:00"}, {}},
+      {{"history", "--until", "2000-01-01"}, {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(c.arguments), ExitCode::kOk) << err_.str();
+    std::istringstream lines(out_.str());
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> operations;
+    while (std::getline(lines, line)) {
+      // Columns stand two blanks or more apart; the time has single ones.
+      std::vector<std::string> cells;
+      std::regex gap("  +");
+      std::copy(std::sregex_token_iterator(line.begin(), line.end(), gap, -1), std::sregex_token_iterator(),
+                std::back_inserter(cells));
+      operations.push_back(cells.size() > 3 ? cells[3] : line);
+    }
+    EXPECT_EQ(operations, c.operations) << ::testing::PrintToString(c.arguments) << "\n" << out_.str();
+  }
+
+  ASSERT_EQ(Run({"history", "-s", "R000001"}), ExitCode::kOk);
+  EXPECT_THAT(out_.str(), HasSubstr("  emulator-5554  R000001  assign     done    000101   张三       城东分局\n"));
+  if (zone.active()) {
+    EXPECT_THAT(out_.str(), ::testing::ContainsRegex("\n[0-9-]{10} [0-9:]{8} \\+08:00  emulator-5554"));
+  }
+
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"history", "--since", "yesterday"},
+                                             {"history", "--until", "2026-01-31 17:26:11"},
+                                             {"history", "--since", "2026-02-30"}}) {
+    EXPECT_EQ(Run(arguments), ExitCode::kUsage) << arguments.back();
+    const std::string forms = "give YYYY-MM-DD, \"YYYY-MM-DD HH:MM\" or YYYY-MM-DDTHH:MM:SS, in local time";
+    EXPECT_THAT(err_.str(), HasSubstr("\"" + arguments.back() + "\" is not a time: " + forms));
+    EXPECT_EQ(out_.str(), "");
+  }
 }
 
 }  // namespace

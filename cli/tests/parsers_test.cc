@@ -7,6 +7,7 @@
 #include "adb_choice.h"
 #include "core/fleet_forward.h"
 #include "password.h"
+#include "platform/child_environment.h"
 
 namespace velkorctl {
 namespace {
@@ -61,6 +62,62 @@ TEST(PasswordTest, NoSourceSaysWhereToGiveIt) {
   PasswordSources nothingTyped;
   nothingTyped.prompt = [] { return std::optional<std::string>(""); };
   EXPECT_FALSE(ObtainPassword(nothingTyped).ok());
+}
+
+// Read by anyone but the user, the password is the group's or everyone's;
+// what else the mode allows (writing, running, the special bits) is not
+// this check's concern.
+TEST(PasswordTest, AFileOthersMayReadIsRefusedNamingItsMode) {
+  struct Case {
+    unsigned mode;
+    const char* says;  // "" for a file kept private
+  } cases[] = {
+      {0600, ""},
+      {0400, ""},
+      {0700, ""},
+      {0000, ""},
+      {0622, ""},
+      {04700, ""},
+      {0644, "the password file /x/p is readable by others (mode 0644): make it private with chmod 600"},
+      {0604, "the password file /x/p is readable by others (mode 0604): make it private with chmod 600"},
+      {0640, "the password file /x/p is readable by its group (mode 0640): make it private with chmod 600"},
+      {0660, "the password file /x/p is readable by its group (mode 0660): make it private with chmod 600"},
+      {0666, "the password file /x/p is readable by others (mode 0666): make it private with chmod 600"},
+      {02640, "the password file /x/p is readable by its group (mode 2640): make it private with chmod 600"},
+  };
+  for (const Case& c : cases) {
+    velkor::Status judged = JudgePasswordFileMode("/x/p", c.mode);
+    EXPECT_EQ(judged.ok(), *c.says == '\0') << std::oct << c.mode;
+    EXPECT_EQ(judged.message(), c.says) << std::oct << c.mode;
+    if (!judged.ok()) {
+      EXPECT_EQ(judged.cause(), velkor::Cause::kInvalidArgument);
+    }
+  }
+}
+
+// "-" is standard input, whatever mode a file of that name would have.
+TEST(PasswordTest, StandardInputIsReadForDashAndNotJudged) {
+  PasswordSources sources;
+  sources.file = "-";
+  sources.environment = "fromenv";
+  sources.readFile = [](const std::string& path) -> velkor::Result<std::string> {
+    return velkor::Status::Failure(velkor::Cause::kInvalidArgument, "read " + path);
+  };
+  sources.filePermissions = [](const std::string&) { return std::optional<unsigned>(0666); };
+  sources.standardInputLine = [] { return std::optional<std::string>("typed in"); };
+  EXPECT_EQ(ObtainPassword(sources).value(), "typed in");
+  sources.standardInputLine = [] { return std::optional<std::string>(""); };
+  EXPECT_EQ(ObtainPassword(sources).status().message(), "no password on standard input (--password-file -)");
+  sources.standardInputLine = nullptr;
+  EXPECT_FALSE(ObtainPassword(sources).ok());
+}
+
+// The variable velkorctl takes its password from is one the library keeps
+// from every program it starts.
+TEST(PasswordTest, ThePasswordVariableIsOneOfOurSecrets) {
+  bool listed = false;
+  for (const char* secret : velkor::platform::kOurSecrets) listed = listed || std::string(secret) == kPasswordVariable;
+  EXPECT_TRUE(listed);
 }
 
 TEST(PasswordTest, CommandLineFormsAreRecognised) {

@@ -45,6 +45,7 @@ class FakeRecorder : public Recorder {
   Status WriteRecord(const Record& record) override {
     if (Failing("write")) return Status::Failure(Cause::kConnectionClosed, "the connection closed without a reply");
     std::lock_guard<std::mutex> lock(source_.mutex);
+    NoteChange();
     device_.record = record;
     if (device_.keepNameBytes > 0) {
       device_.record.user_name = record.user_name.substr(0, device_.keepNameBytes);
@@ -53,15 +54,17 @@ class FakeRecorder : public Recorder {
     ++device_.writes;
     return Status::Ok();
   }
-  Status SyncClock() override {
+  Result<std::string> SyncClock() override {
     if (Failing("clock")) return Status::Refused(500, "refused");
     std::lock_guard<std::mutex> lock(source_.mutex);
+    NoteChange();
     ++device_.clockSyncs;
-    return Status::Ok();
+    return std::string("2026-01-31 17:26:11");
   }
   Status SwitchToUdisk() override {
     if (Failing("udisk")) return Status::Refused(500, "refused");
     std::lock_guard<std::mutex> lock(source_.mutex);
+    NoteChange();
     device_.udisk = true;
     return Status::Ok();
   }
@@ -82,6 +85,10 @@ class FakeRecorder : public Recorder {
 
  private:
   bool Failing(const char* step) const { return device_.failAt == step; }
+  // Under the source's lock.
+  void NoteChange() {
+    if (!device_.claimed) ++device_.unclaimedChanges;
+  }
 
   FakeSource& source_;
   std::string serial_;
@@ -89,14 +96,70 @@ class FakeRecorder : public Recorder {
   bool open_ = false;
 };
 
+// The claim of one device, held until destroyed.
+class FakeClaim : public platform::FileLock {
+ public:
+  FakeClaim(FakeSource& source, FakeDevice& device) : source_(source), device_(device) {}
+  ~FakeClaim() override {
+    std::lock_guard<std::mutex> lock(source_.mutex);
+    device_.claimed = false;
+  }
+
+ private:
+  FakeSource& source_;
+  FakeDevice& device_;
+};
+
+class FakeClaims : public RecorderClaims {
+ public:
+  FakeClaims(FakeSource& source, ClaimWaitWatcher onWaiting) : source_(source), onWaiting_(std::move(onWaiting)) {}
+
+  Result<RecorderClaim> Claim(const std::string& serial) override {
+    FakeDevice& device = source_.Get(serial);
+    {
+      std::lock_guard<std::mutex> lock(source_.mutex);
+      ++source_.claims;
+      if (!device.claimedElsewhere) {
+        device.claimed = true;
+        return RecorderClaim(std::make_unique<FakeClaim>(source_, device));
+      }
+      source_.waits.push_back(serial);
+    }
+    if (onWaiting_) onWaiting_(serial, "velkorctl, pid 4242");
+    return Status::Failure(Cause::kRecorderBusy, serial + " is being configured by another run (velkorctl, pid 4242)");
+  }
+
+ private:
+  FakeSource& source_;
+  ClaimWaitWatcher onWaiting_;
+};
+
 }  // namespace
+
+std::unique_ptr<RecorderClaims> FakeSource::NewClaims(ClaimOptions options) {
+  return std::make_unique<FakeClaims>(*this, std::move(options.onWaiting));
+}
+
+int FakeSource::claimsTaken() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return claims;
+}
+
+std::vector<std::string> FakeSource::waitsTold() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return waits;
+}
 
 FakeDevice& FakeSource::Add(const std::string& serial) {
   order_.push_back(serial);
   return devices_[serial];
 }
 
+void FakeSource::Remove(const std::string& serial) { order_.erase(std::remove(order_.begin(), order_.end(), serial), order_.end()); }
+
 Result<std::vector<ListedDevice>> FakeSource::ListAttached() {
+  ++listings_;
+  if (beforeListing_) beforeListing_(listings_);
   if (listingError_) return *listingError_;
   std::vector<ListedDevice> attached;
   for (const std::string& serial : order_) attached.push_back({serial, devices_.at(serial).state, ""});

@@ -8,6 +8,7 @@
 #define VELKOR_FLEET_TESTS_FAKE_RECORDER_H_
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,12 @@ struct FakeDevice {
   // a recorder with a shorter field would.
   std::size_t keepNameBytes = 0;
 
+  // Another program holds the recorder's claim for the whole run.
+  bool claimedElsewhere = false;
+  bool claimed = false;  // this run holds its claim now
+  // Changes made while this run did not hold the claim: always 0.
+  int unclaimedChanges = 0;
+
   int clockSyncs = 0;
   bool udisk = false;
   int writes = 0;
@@ -46,11 +53,25 @@ class FakeSource : public RecorderSource {
  public:
   FakeDevice& Add(const std::string& serial);
   FakeDevice& Get(const std::string& serial) { return devices_.at(serial); }
+  // Undocks: adb lists it no more (its device stays for the test to read).
+  void Remove(const std::string& serial);
   void FailListing(Status why) { listingError_ = std::move(why); }
 
   Result<std::vector<ListedDevice>> ListAttached() override;
+  bool StartedAdbServer() const override { return startedServer_; }
   std::unique_ptr<Recorder> NewRecorder(const std::string& serial) override;
+  // As if the first listing had started adb's server.
+  void StartServerAtFirstListing() { startedServer_ = true; }
+  // Called before each listing with its number (from 1), so that a test
+  // docks, undocks or settles devices between listings.
+  void BeforeEachListing(std::function<void(int)> change) { beforeListing_ = std::move(change); }
+  int listings() const { return listings_; }
   void RemoveAllForwards() override {}
+  int RemoveForwardsOfDeadRuns() override { return 0; }
+  std::unique_ptr<RecorderClaims> NewClaims(ClaimOptions options) override;
+  // The claims asked for, by serial, and the waits told.
+  int claimsTaken() const;
+  std::vector<std::string> waitsTold() const;
 
   int recordersMade() const { return recordersMade_; }
   int openRecorders() const;
@@ -63,11 +84,16 @@ class FakeSource : public RecorderSource {
   void Opened();
   void Closed();
   std::vector<std::string> passwords;
+  int claims = 0;
+  std::vector<std::string> waits;
 
  private:
   std::map<std::string, FakeDevice> devices_;
   std::vector<std::string> order_;
   std::optional<Status> listingError_;
+  bool startedServer_ = false;
+  std::function<void(int)> beforeListing_;
+  int listings_ = 0;
   std::atomic<int> recordersMade_{0};
   int open_ = 0;
   int mostAtOnce_ = 0;
@@ -78,8 +104,13 @@ class BorrowedSource : public RecorderSource {
  public:
   explicit BorrowedSource(RecorderSource& source) : source_(source) {}
   Result<std::vector<ListedDevice>> ListAttached() override { return source_.ListAttached(); }
+  bool StartedAdbServer() const override { return source_.StartedAdbServer(); }
   std::unique_ptr<Recorder> NewRecorder(const std::string& serial) override { return source_.NewRecorder(serial); }
   void RemoveAllForwards() override { source_.RemoveAllForwards(); }
+  int RemoveForwardsOfDeadRuns() override { return source_.RemoveForwardsOfDeadRuns(); }
+  std::unique_ptr<RecorderClaims> NewClaims(ClaimOptions options) override {
+    return source_.NewClaims(std::move(options));
+  }
 
  private:
   RecorderSource& source_;

@@ -55,5 +55,22 @@ TEST(ForwardRegistryTest, AForwardThatNeverReportsDelaysTheEndOnlyUpToTheLimit) 
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// What the notes of a run are written from: every change, in order, and
+// nothing for a forward adb did not make or a port not held.
+TEST(ForwardRegistryTest, TellsWhatIsHeldAfterEveryChange) {
+  ForwardRegistry registry;
+  std::vector<std::map<std::uint16_t, std::string>> told;
+  registry.OnChange([&](const std::map<std::uint16_t, std::string>& held) { told.push_back(held); });
+  ASSERT_TRUE(registry.WillForward("a"));
+  registry.Forwarded("a", 40001);
+  ASSERT_TRUE(registry.WillForward("b"));
+  registry.Forwarded("b", std::nullopt);
+  registry.Removed(40009);
+  registry.Removed(40001);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_THAT(told[0], ElementsAre(Pair(40001, "a")));
+  EXPECT_THAT(told[1], IsEmpty());
+}
+
 }  // namespace
 }  // namespace velkor::fleet

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "fake_recorder.h"
 #include "fleet/run_on_each.h"
 #include "temp_dir.h"
@@ -22,6 +24,11 @@ using velkor::testing::TempDir;
 
 constexpr char kPassword[] = "123456";
 
+// The same record whatever the recorder holds.
+std::function<Record(const Record&)> Fixed(Record record) {
+  return [record](const Record&) { return record; };
+}
+
 class OperationsTest : public ::testing::Test {
  protected:
   AuditLog& Audit() { return audit_.value(); }
@@ -34,9 +41,16 @@ class OperationsTest : public ::testing::Test {
     sqlite3_close(db);
   }
 
+  RawRequest Request(const std::string& text) { return ParseRawRequest(text).value(); }
+
   TempDir folder_;
   Result<AuditLog> audit_ = AuditLog::Open(folder_.File("audit.db"), "ann");
   FakeSource source_;
+  std::vector<std::string> waited_;
+  std::unique_ptr<RecorderClaims> claims_ = source_.NewClaims(
+      {"velkorctl", std::chrono::seconds(30),
+       [this](const std::string& serial, const std::string&) { waited_.push_back(serial); }, nullptr});
+  ChangeGate gate_{*claims_, Audit()};
 };
 
 TEST_F(OperationsTest, ARawMessageSucceedsOnlyWithErrCode200) {
@@ -57,30 +71,98 @@ TEST_F(OperationsTest, ARawMessageSucceedsOnlyWithErrCode200) {
     const std::string serial = "r" + std::to_string(&c - cases);
     source_.Add(serial).reply = c.reply;
     auto recorder = source_.NewRecorder(serial);
-    RecorderReport report = SendRaw(*recorder, kPassword, "{\"method\":\"GetIDCode\"}", Audit());
+    RecorderReport report = SendRaw(*recorder, kPassword, Request("{\"method\":\"GetIDCode\"}"), gate_);
     EXPECT_EQ(report.status.cause(), c.cause) << c.reply;
     EXPECT_EQ(report.status.recorderCode(), c.recorderCode) << c.reply;
     EXPECT_THAT(report.status.message(), HasSubstr(c.says)) << c.reply;
     ASSERT_FALSE(report.values.empty()) << c.reply;
     EXPECT_EQ(report.values.front().second.asString(), c.reply) << "the reply is shown as it came";
-    EXPECT_EQ(source_.Get(serial).sent.back(), "{\"method\":\"GetIDCode\"}\r\n");
+    // The run's password is filled in: it is never typed into the request.
+    EXPECT_EQ(source_.Get(serial).sent.back(), "{\"data\":{\"password\":\"123456\"},\"method\":\"GetIDCode\"}\r\n");
   }
+  // A question changes nothing: neither claimed nor audited.
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(source_.claimsTaken(), 0);
+}
+
+TEST_F(OperationsTest, ASentChangeIsClaimedAndAuditedWithTheRecordBeforeAndAfter) {
+  const std::string password = "pw-9Xq";  // found nowhere else in a row
+  source_.Add("a").password = password;
+  auto recorder = source_.NewRecorder("a");
+  RecorderReport report =
+      SendRaw(*recorder, password, Request(R"({"method":"WriteZFYInfo","data":{"user_name":"x"}})"), gate_);
+  EXPECT_TRUE(report.ok()) << report.status.ToString();
+  EXPECT_EQ(source_.claimsTaken(), 1);
   std::vector<AuditRow> rows = Rows();
-  ASSERT_EQ(rows.size(), 2 * std::size(cases));
-  EXPECT_EQ(rows[0].detail, "method GetIDCode");
-  EXPECT_EQ(rows[3].cause, "refused by the recorder");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].detail, "method WriteZFYInfo");
+  EXPECT_EQ(RecordFromJson(*rows[0].recordBefore), source_.Get("a").record);
+  EXPECT_EQ(rows[1].state, "done");
+  ASSERT_TRUE(rows[1].recordAfter.has_value());
+  for (const AuditRow& row : rows) {
+    for (const auto& text : {row.detail, row.recordBefore, row.recordAfter, row.result}) {
+      EXPECT_EQ(text.value_or("").find(password), std::string::npos) << "the audit never holds the password";
+    }
+  }
+}
+
+// Every change, made by this run or refused because another holds the
+// recorder: made only under the claim, and left alone (without an audit
+// row) when the claim is not had.
+TEST_F(OperationsTest, EveryChangeIsMadeUnderTheClaimAndNoneWhileAnotherHoldsIt) {
+  struct Change {
+    const char* name;
+    std::function<RecorderReport(Recorder&, ChangeGate&)> run;
+  } changes[] = {
+      {"sync-time", [](Recorder& r, ChangeGate& g) { return SetClock(r, kPassword, g); }},
+      {"udisk", [](Recorder& r, ChangeGate& g) { return SwitchUdisk(r, kPassword, g); }},
+      {"assign",
+       [](Recorder& r, ChangeGate& g) {
+         if (Status ready = OpenAndLogin(r, kPassword); !ready.ok()) return RecorderReport{r.serial(), "assign", ready, {}};
+         return WriteAndVerify(r, Fixed({"R1", "1", "x", "1", "y"}), g);
+       }},
+      {"send", [this](Recorder& r, ChangeGate& g) { return SendRaw(r, kPassword, Request(R"({"method":"SetMSDC"})"), g); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const std::string free = std::string(change.name) + "-free";
+    const std::string held = std::string(change.name) + "-held";
+    source_.Add(free);
+    source_.Add(held).claimedElsewhere = true;
+    const size_t rowsBefore = Rows().size();
+    EXPECT_TRUE(change.run(*source_.NewRecorder(free), gate_).ok());
+    EXPECT_EQ(Rows().size(), rowsBefore + 2);
+
+    RecorderReport refused = change.run(*source_.NewRecorder(held), gate_);
+    EXPECT_EQ(refused.status.cause(), Cause::kRecorderBusy);
+    EXPECT_THAT(refused.status.message(), HasSubstr(held + " is being configured by another run"));
+    EXPECT_EQ(Rows().size(), rowsBefore + 2) << "no row for what was not done";
+    const auto& device = source_.Get(held);
+    EXPECT_EQ(device.clockSyncs + device.writes + static_cast<int>(device.udisk), 0);
+    EXPECT_EQ(waited_.back(), held);
+    EXPECT_EQ(source_.Get(free).unclaimedChanges, 0);
+  }
+}
+
+TEST_F(OperationsTest, SyncTimeSaysTheClockItSetAndItsZone) {
+  source_.Add("a");
+  RecorderReport report = SetClock(*source_.NewRecorder("a"), kPassword, gate_);
+  ASSERT_TRUE(report.ok());
+  ASSERT_FALSE(report.values.empty());
+  EXPECT_EQ(report.values.front().first, "clock");
+  EXPECT_EQ(report.values.front().second.asString(), "2026-01-31 17:26:11 UTC+08:00");
 }
 
 TEST_F(OperationsTest, AChangeTheAuditCannotRecordIsNotMade) {
   source_.Add("a").record.serial = "R1";
   BreakAudit();
   auto recorder = source_.NewRecorder("a");
-  RecorderReport clock = SetClock(*recorder, kPassword, Audit());
+  RecorderReport clock = SetClock(*recorder, kPassword, gate_);
   EXPECT_EQ(clock.status.cause(), Cause::kSystem);
   EXPECT_THAT(clock.status.message(), HasSubstr("not changed: "));
-  RecorderReport udisk = SwitchUdisk(*recorder, kPassword, Audit());
+  RecorderReport udisk = SwitchUdisk(*recorder, kPassword, gate_);
   EXPECT_THAT(udisk.status.message(), HasSubstr("not changed: "));
-  RecorderReport write = WriteAndVerify(*recorder, source_.Get("a").record, {"R1", "1", "x", "1", "y"}, Audit());
+  RecorderReport write = WriteAndVerify(*recorder, Fixed({"R1", "1", "x", "1", "y"}), gate_);
   EXPECT_THAT(write.status.message(), HasSubstr("not written: "));
   EXPECT_EQ(source_.Get("a").clockSyncs, 0);
   EXPECT_FALSE(source_.Get("a").udisk);
@@ -92,7 +174,7 @@ TEST_F(OperationsTest, AWriteIsVerifiedByteForByte) {
   Record before = source_.Get("a").record;
   auto recorder = source_.NewRecorder("a");
   ASSERT_TRUE(OpenAndLogin(*recorder, kPassword).ok());
-  RecorderReport report = WriteAndVerify(*recorder, before, {"R1", "1", "张三", "1", "x"}, Audit());
+  RecorderReport report = WriteAndVerify(*recorder, Fixed({"R1", "1", "张三", "1", "x"}), gate_);
   EXPECT_EQ(report.status.cause(), Cause::kRefusedByRecorder);
   EXPECT_EQ(report.status.message(), "user_name reads back as \"张\", not \"张三\"");
   EXPECT_EQ(report.values.back().first, "verified");
@@ -142,6 +224,49 @@ TEST_F(OperationsTest, RunOnEachReportsInTheOrderChosenClosesEveryRecorderAndCou
   EXPECT_EQ(seen.front().total, 3u);
   EXPECT_EQ(seen.back().done, 3u);
   EXPECT_EQ(seen.back().failed, 1u);
+}
+
+// The first Ctrl-C: what has not begun does not begin, and says so.
+TEST_F(OperationsTest, AStoppedRunStartsNoRecorderAndBeginsNoChange) {
+  source_.Add("a");
+  source_.Add("b");
+  StopRequest stop;
+  stop.Request(2);
+  WorkOptions options;
+  options.stop = &stop;
+  std::vector<RecorderReport> reports = RunOnEach(
+      source_, {{"a", "b"}, {}}, "info", [](Recorder& recorder) { return ReadInfo(recorder, kPassword); }, options);
+  ASSERT_EQ(reports.size(), 2u);
+  for (const RecorderReport& report : reports) {
+    EXPECT_EQ(report.status.cause(), Cause::kCancelled);
+    EXPECT_EQ(report.status.message(), "not started: the run was stopped");
+  }
+  EXPECT_EQ(source_.recordersMade(), 0);
+
+  // A recorder already open when the stop came is not changed after it.
+  ChangeGate stopped{*claims_, Audit(), &stop};
+  RecorderReport clock = SetClock(*source_.NewRecorder("a"), kPassword, stopped);
+  EXPECT_EQ(clock.status.cause(), Cause::kCancelled);
+  EXPECT_EQ(source_.Get("a").clockSyncs, 0);
+  EXPECT_EQ(source_.claimsTaken(), 0);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(stop.signal(), 2);
+}
+
+// What is written is made from the record read under the claim: a serial
+// another program gave the recorder after the roster was matched is kept
+// where the row keeps the recorder's serial, and the audit's before is it.
+TEST_F(OperationsTest, TheRecordWrittenIsMadeFromTheOneReadUnderTheClaim) {
+  source_.Add("a").record.serial = "NEW0001";
+  auto recorder = source_.NewRecorder("a");
+  ASSERT_TRUE(OpenAndLogin(*recorder, kPassword).ok());
+  auto keepSerial = [](const Record& held) { return Record{held.serial, "1", "x", "1", "y"}; };
+  RecorderReport report = WriteAndVerify(*recorder, keepSerial, gate_);
+  ASSERT_TRUE(report.ok()) << report.status.ToString();
+  EXPECT_EQ(source_.Get("a").record, (Record{"NEW0001", "1", "x", "1", "y"}));
+  std::vector<AuditRow> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(RecordFromJson(*rows[0].recordBefore)->serial, "NEW0001");
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> serials;
   for (const auto& entry : roster.entries) {
     velkor::fuzz::Require(entry.line >= 2);
-    velkor::fuzz::Require(!entry.record.serial.empty());
-    velkor::fuzz::Require(serials.insert(entry.record.serial).second);
+    velkor::fuzz::Require(!entry.name.empty());
+    velkor::fuzz::Require(serials.insert(entry.name).second);
+    // A row that names its recorder by adb serial writes no serial of its own.
+    velkor::fuzz::Require(entry.keepsSerial == entry.record.serial.empty());
     for (const auto& field : velkor::RecordFields()) {
       velkor::fuzz::Require((entry.record.*field.member).size() <= field.limit);
     }

@@ -21,6 +21,9 @@
 //   FAKE_ADB_EXIT            exit status (default 0)
 //   FAKE_ADB_ENDLESS         "devices" prints without end, until its output
 //                            can no longer be written
+//   FAKE_ADB_ENV_LOG         append, per call, "NAME=value" or "NAME unset" for
+//                            each name in FAKE_ADB_ENV_NAMES (separated by
+//                            commas): what of the environment reached it
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,8 +100,26 @@ int CopyPushedFile(const std::string& file, const std::string& target) {
   return 0;
 }
 
+// The named variables as this process got them, one line each.
+void AppendEnvironment(const char* path, const char* names) {
+  std::string lines;
+  std::string list = names != nullptr ? names : "";
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = list.substr(start, end - start);
+    if (!name.empty()) {
+      const char* value = std::getenv(name.c_str());
+      lines += value != nullptr ? name + "=" + value + "\n" : name + " unset\n";
+    }
+    start = end + 1;
+  }
+  AppendWhole(path, lines);
+}
+
 int Run(const std::vector<std::string>& args) {
   if (const char* log = std::getenv("FAKE_ADB_LOG")) AppendLog(log, args);
+  if (const char* log = std::getenv("FAKE_ADB_ENV_LOG")) AppendEnvironment(log, std::getenv("FAKE_ADB_ENV_NAMES"));
 
   bool isForward = false;
   for (size_t i = 0; i + 1 < args.size(); ++i) {

@@ -502,6 +502,27 @@ void FakeEnv::WriteStandardOutput(const char* text) {
   output_ += text;
 }
 
+// Locks are the real ones, on files in the folder the test names: as cheap
+// as a fake, and they show what another process would see.
+Result<std::string> FakeEnv::RuntimeFolder() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (runtimeFolder_.empty()) return Status::Failure(Cause::kSystem, "no runtime folder in this test");
+  return runtimeFolder_;
+}
+
+void FakeEnv::SetRuntimeFolder(std::string folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  runtimeFolder_ = std::move(folder);
+}
+
+Result<std::unique_ptr<platform::FileLock>> FakeEnv::TryLockFile(const std::string& path, const std::string& note) {
+  return platform::DefaultEnv().TryLockFile(path, note);
+}
+
+std::int64_t FakeEnv::ProcessId() { return platform::DefaultEnv().ProcessId(); }
+
+bool FakeEnv::ProcessRuns(std::int64_t id) { return platform::DefaultEnv().ProcessRuns(id); }
+
 std::chrono::steady_clock::time_point FakeEnv::SteadyNow() {
   std::lock_guard<std::mutex> lock(mutex_);
   return now_;

@@ -146,6 +146,9 @@ class FakeEnv : public platform::Env {
   // instead of those of POSIX, which the fake has unless told otherwise.
   void SetWindowsConventions(bool windows);
   void SetTimeZoneBias(int minutes);
+  // What RuntimeFolder gives (a real folder: locks on its files are real);
+  // none until set.
+  void SetRuntimeFolder(std::string folder);
   void SetUtcStart(std::int64_t seconds);
   void SetSocketLayerStarts(bool starts);
   void SetConversions(std::function<std::string(const std::string&)> toAnsi,
@@ -169,6 +172,10 @@ class FakeEnv : public platform::Env {
   int TimeZoneBiasMinutes() override;
   std::optional<std::string> GetVariable(const std::string& name) override;
   void WriteStandardOutput(const char* text) override;
+  Result<std::string> RuntimeFolder() override;
+  Result<std::unique_ptr<platform::FileLock>> TryLockFile(const std::string& path, const std::string& note) override;
+  std::int64_t ProcessId() override;
+  bool ProcessRuns(std::int64_t id) override;
   std::chrono::steady_clock::time_point SteadyNow() override;
   std::int64_t UtcSeconds() override;
   void SleepFor(milliseconds duration) override;
@@ -214,6 +221,7 @@ class FakeEnv : public platform::Env {
   std::map<std::string, std::string> variables_;
   std::optional<std::string> executablePath_;  // nullopt: SEP fake SEP Host
   bool windows_ = false;
+  std::string runtimeFolder_;
   int timeZoneBias_ = -480;
   std::int64_t utcStart_ = 1700000000;
   bool socketLayerStarts_ = true;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "launch_probe.h"
+#include "platform/child_environment.h"
 #include "platform/env.h"
 #include "temp_dir.h"
 #include "test_env.h"
@@ -289,6 +291,99 @@ TEST_F(LaunchTest, ProgramRunningOnHoldsNoPipeOfOurs) {
   // With no other writer the read sees the end at once; a copy in the
   // program would hold it open for three seconds.
   EXPECT_TRUE(pipe.ReadSeesEndWithin(milliseconds(1500)));
+}
+
+// Our secrets are left out by name, exactly on POSIX and in any case on
+// Windows, whatever their value; nothing else is, "=C:" entries and
+// names that only begin like a secret included.
+TEST(ChildEnvironmentTest, LeavesOutOurSecretsAndKeepsTheRest) {
+  const char* const posix[] = {"PATH=/usr/bin",
+                               "VELKOR_PASSWORD=s3cret",
+                               "VELKOR_PASSWORDS=kept",
+                               "velkor_password=kept on POSIX",
+                               "VELKOR_EARLY_PASSWORD=246801",
+                               "VELKOR_PASSWORD==a=b",
+                               "X_VELKOR_PASSWORD=kept",
+                               "VELKOR_PASSWORD",
+                               "HOME=/root",
+                               nullptr};
+  EXPECT_EQ(EntriesWithoutOurSecrets(posix),
+            (std::vector<std::string>{"PATH=/usr/bin", "VELKOR_PASSWORDS=kept", "velkor_password=kept on POSIX",
+                                      "X_VELKOR_PASSWORD=kept", "HOME=/root"}));
+  EXPECT_TRUE(EntriesWithoutOurSecrets(nullptr).empty());
+
+  // A block as Windows keeps one: each entry ends with a null, the block
+  // with another.
+  auto block = [](std::initializer_list<std::wstring> entries) {
+    std::wstring text;
+    for (const std::wstring& entry : entries) text += entry + L'\0';
+    return text + L'\0';
+  };
+  struct Case {
+    std::wstring block;
+    std::wstring kept;
+  } cases[] = {
+      {block({L"=C:=C:\\dir", L"A=1", L"VELKOR_PASSWORD=s", L"velkor_password=t", L"Velkor_Early_Password=1", L"Z=2"}),
+       block({L"=C:=C:\\dir", L"A=1", L"Z=2"})},
+      {block({L"VELKOR_PASSWORD=only"}), std::wstring(2, L'\0')},
+      {std::wstring(2, L'\0'), std::wstring(2, L'\0')},
+      {block({L"=VELKOR_PASSWORD=odd", L"VELKOR_PASSWORDS=kept"}), block({L"=VELKOR_PASSWORD=odd", L"VELKOR_PASSWORDS=kept"})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BlockWithoutOurSecrets(c.block.c_str()), c.kept);
+  }
+}
+
+// Shell execution takes no environment of its own: Windows' RunProgram and
+// StartProgram hand a program the whole of ours, and there the host keeps
+// secrets out of its own environment (velkorctl does at its start).
+#if defined(_WIN32)
+constexpr bool kShellExecutionTakesAnEnvironment = false;
+#else
+constexpr bool kShellExecutionTakesAnEnvironment = true;
+#endif
+
+// A program we start, and the console with what it runs, get our
+// environment without our secrets: adb, and the adb server it may leave
+// running, would otherwise keep the password after we have ended.
+TEST_F(LaunchTest, ProgramGetsOurEnvironmentWithoutOurSecrets) {
+  const std::string seen = root_.File("environment.log");
+  Set("FAKE_ADB_ENV_LOG", seen);
+  Set("FAKE_ADB_ENV_NAMES", "VELKOR_PASSWORD,VELKOR_EARLY_PASSWORD,VELKOR_KEPT");
+  Set("VELKOR_PASSWORD", "s3cret-1357");
+  Set("VELKOR_EARLY_PASSWORD", "246801");
+  Set("VELKOR_KEPT", "kept=as it is");
+  const std::string expected = "VELKOR_PASSWORD unset\nVELKOR_EARLY_PASSWORD unset\nVELKOR_KEPT=kept=as it is\n";
+  const std::string standIn = (dir_ / testing::kStandInFileName).string();
+
+  struct Launch {
+    const char* name;
+    bool takesAnEnvironment;
+    std::function<Status()> start;
+  };
+  std::unique_ptr<Console> console;
+  const Launch launches[] = {
+      {"RunProgramCapturingOutput", true,
+       [&] { return env().RunProgramCapturingOutput(InTool("version"), milliseconds(10000)).status(); }},
+      {"RunProgram", kShellExecutionTakesAnEnvironment,
+       [&] { return env().RunProgram(InTool("version"), milliseconds(10000)).status(); }},
+      {"StartProgram", kShellExecutionTakesAnEnvironment, [&] { return env().StartProgram(InTool("version")); }},
+      {"Console", true,
+       [&] {
+         console = env().NewConsole();
+         return console->Start("\"" + standIn + "\" version");
+       }},
+  };
+  for (const Launch& launch : launches) {
+    if (!launch.takesAnEnvironment) continue;
+    SCOPED_TRACE(launch.name);
+    std::remove(seen.c_str());
+    const Status started = launch.start();
+    ASSERT_TRUE(started.ok()) << started.ToString();
+    ASSERT_TRUE(WaitForFile(seen, milliseconds(10000))) << "the program did not run";
+    EXPECT_EQ(velkor::testing::ReadFile(seen), expected);
+    console.reset();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The time zone on POSIX, read from TZ at each call. The cases both
 // platforms share are in system_test.cc.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "platform/env.h"
+#include "temp_dir.h"
+#include "test_env.h"
 
 namespace velkor::platform {
 namespace {
@@ -87,6 +90,36 @@ TEST_F(ZoneEnvironment, UtcSecondsDoNotDependOnTheZone) {
     EXPECT_LE(seconds - now, 1) << zone;
     EXPECT_GE(seconds - now, 0) << zone;
   }
+}
+
+
+// The runtime folder holds the recorders' claims: it is the user's alone.
+TEST(RuntimeFolderTest, IsMadePrivateAndRefusesWhatIsNotAFolderOfOurs) {
+  velkor::testing::TempDir root;
+  velkor::testing::ScopedEnv runtime("XDG_RUNTIME_DIR", root.path());
+  const std::string folder = root.File("velkor");
+  auto modeOf = [](const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0u;
+  };
+
+  Result<std::string> made = DefaultEnv().RuntimeFolder();
+  ASSERT_TRUE(made.ok()) << made.status().ToString();
+  EXPECT_EQ(made.value(), folder);
+  EXPECT_EQ(modeOf(folder), 0700u);
+
+  // One left open to others is closed again.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(DefaultEnv().RuntimeFolder().ok());
+  EXPECT_EQ(modeOf(folder), 0700u);
+
+  // A link put in its place (by anyone) is not followed.
+  fs::remove(folder);
+  fs::create_directory(root.File("elsewhere"));
+  fs::create_directory_symlink(root.File("elsewhere"), folder);
+  Result<std::string> linked = DefaultEnv().RuntimeFolder();
+  ASSERT_FALSE(linked.ok());
+  EXPECT_EQ(linked.status().message(), folder + " is not a folder");
 }
 
 }  // namespace

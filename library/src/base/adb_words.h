@@ -16,6 +16,11 @@ namespace velkor {
 // kNoDevice; otherwise fallback.
 Cause CauseOfAdbWords(const std::string& text, Cause fallback);
 
+// What adb says on its standard error when the command it runs had to
+// start the server first: the server then finds the devices over its first
+// second or two, so its first listings may lack some.
+constexpr char kAdbServerStartingMark[] = "daemon not running";
+
 // adb's output cut to what a person reads: the lines joined by "; ",
 // blanks and a leading "adb: " or "error: " trimmed, at most 300 bytes.
 std::string TrimAdbWords(const std::string& text);

@@ -9,6 +9,9 @@
 
 namespace velkor {
 
+// The zone the recorder's clock is kept in, as a person reads it.
+constexpr char kRecorderClockZone[] = "UTC+08:00";
+
 // "YYYY-MM-DD hh:mm:ss" for the given UTC second plus 8 hours.
 std::string ClockText(std::int64_t utcSeconds);
 

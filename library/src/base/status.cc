@@ -26,6 +26,7 @@ const char* CauseName(Cause cause) {
     case Cause::kCancelled: return "cancelled";
     case Cause::kSystem: return "system error";
     case Cause::kInvalidArgument: return "invalid argument";
+    case Cause::kRecorderBusy: return "recorder busy";
   }
   return "unknown";
 }

@@ -36,6 +36,7 @@ enum class Cause {
   kCancelled,           // the run is ending (a signal, or the user cancelled)
   kSystem,              // an OS call failed; the message is the OS's text
   kInvalidArgument,     // the caller's input cannot be used (too long, null, ...)
+  kRecorderBusy,        // another program is configuring the recorder (holds its claim)
 };
 
 // "adb missing", "wrong password", ...: the cause as a short English name,

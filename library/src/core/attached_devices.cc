@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "core/attached_devices.h"
 
+#include "base/adb_words.h"
 #include "core/adb_run.h"
 #include "core/fleet_forward.h"
 
@@ -16,8 +17,13 @@ Result<std::string> Awaited(platform::Env& env, const AdbPlace& adb, const std::
 }  // namespace
 
 Result<std::vector<ListedDevice>> ListAttachedDevices(platform::Env& env, const AdbPlace& adb,
-                                                      std::chrono::milliseconds limit) {
-  Result<std::string> output = Awaited(env, adb, "devices -l", limit);
+                                                      std::chrono::milliseconds limit, bool* serverStarted) {
+  const std::string line = "devices -l";
+  Result<platform::LaunchOutcome> run = env.RunProgramCapturingOutput({adb.directory, adb.program, line}, limit);
+  if (serverStarted != nullptr) {
+    *serverStarted = run.ok() && run->errors.find(kAdbServerStartingMark) != std::string::npos;
+  }
+  Result<std::string> output = JudgeAdbRun(run, "adb " + line, limit);
   if (!output.ok()) return output.status();
   if (output->find(kListingHeaderMark) == std::string::npos) {
     return Status::Failure(Cause::kReplyMalformed,

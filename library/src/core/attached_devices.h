@@ -24,8 +24,9 @@ namespace velkor {
 // at in the OS's words, kAdbCrashed, kTimedOut, kAdbFailed or the cause
 // adb's words name), and kReplyMalformed (no device list in what it
 // printed: not adb, or a broken one).
+// serverStarted, when given, is set when this run had to start adb's server.
 Result<std::vector<ListedDevice>> ListAttachedDevices(platform::Env& env, const AdbPlace& adb,
-                                                      std::chrono::milliseconds limit);
+                                                      std::chrono::milliseconds limit, bool* serverStarted = nullptr);
 
 // "adb -s SERIAL forward --remove tcp:PORT", awaited for at most limit.
 Status RemoveForward(platform::Env& env, const AdbPlace& adb, const std::string& serial, std::uint16_t port,

@@ -23,10 +23,13 @@ void ReadNumber(const Json::Value& reply, const char* name, int32_t* out) {
 
 }  // namespace
 
-Status SyncClock(DeviceLink& link, const VariantFeatures& features, const char* password, uint16_t* retCode) {
+Status SyncClock(DeviceLink& link, const VariantFeatures& features, const char* password, uint16_t* retCode,
+                 std::string* clockSent) {
   if (password == nullptr || retCode == nullptr) return Refuse(retCode, kClockCodes);
   Json::Value data = PasswordData(password);
-  data["time"] = ClockText(link.env().UtcSeconds());
+  const std::string clock = ClockText(link.env().UtcSeconds());
+  if (clockSent != nullptr) *clockSent = clock;
+  data["time"] = clock;
   if (features.sendsTimeZone) data["timeZone"] = ZoneHours(link.env().TimeZoneBiasMinutes());
   return RunOperation(link, retCode, kClockCodes, "SyncDevTime", data, [](const Json::Value&) {});
 }

@@ -188,9 +188,12 @@ Status RecorderSession::WriteRecord(const Record& record) {
   return velkor::WriteRecord(link_, features_, &info.value(), password_.c_str(), &retCode);
 }
 
-Status RecorderSession::SyncClock() {
+Result<std::string> RecorderSession::SyncClock() {
   uint16_t retCode = 0;
-  return velkor::SyncClock(link_, features_, password_.c_str(), &retCode);
+  std::string clock;
+  Status synced = velkor::SyncClock(link_, features_, password_.c_str(), &retCode, &clock);
+  if (!synced.ok()) return synced;
+  return clock;
 }
 
 Status RecorderSession::SwitchToUdisk() {

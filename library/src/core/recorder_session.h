@@ -58,7 +58,9 @@ class Recorder {
   // A text longer than its field holds is refused (kInvalidArgument) and
   // nothing is sent.
   virtual Status WriteRecord(const Record& record) = 0;
-  virtual Status SyncClock() = 0;
+  // Sets the recorder's clock from the computer's: the clock text it was
+  // given, in China Standard Time (UTC+8) as the recorder keeps it.
+  virtual Result<std::string> SyncClock() = 0;
   virtual Status SwitchToUdisk() = 0;
   // Width and height.
   virtual Result<std::pair<int, int>> ReadResolution() = 0;
@@ -100,7 +102,7 @@ class RecorderSession final : public Recorder {
   // A text longer than its field holds is refused (kInvalidArgument) and
   // nothing is sent.
   Status WriteRecord(const Record& record) override;
-  Status SyncClock() override;
+  Result<std::string> SyncClock() override;
   Status SwitchToUdisk() override;
   Result<std::pair<int, int>> ReadResolution() override;
   Result<int> ReadBattery() override;

@@ -143,6 +143,14 @@ class Event {
   virtual bool WaitUntil(std::chrono::steady_clock::time_point deadline) = 0;
 };
 
+// An exclusive lock on a file, held while the object lives. The OS drops it
+// when the process ends however it ends, so a killed holder never leaves a
+// recorder claimed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // The socket layer (Windows Sockets 2.2) held for the lifetime of the
 // object, or until Shutdown.
 class SocketStartup {
@@ -209,6 +217,21 @@ class Env {
   // The library's diagnostics, written exactly as given.
   virtual void WriteStandardOutput(const char* text) = 0;
 
+  // --- What processes of the user share ---
+  // The user's private folder for what lives only while programs run
+  // (locks, notes of forwards), made when missing: POSIX
+  // $XDG_RUNTIME_DIR/velkor, else /tmp/velkor-UID (refused when another user
+  // owns it); Windows the user's temporary folder's velkor. UTF-8.
+  virtual Result<std::string> RuntimeFolder() = 0;
+  // Takes the exclusive lock of the file at path (made when missing)
+  // without waiting, then replaces the file's text with note, which others
+  // may read while the lock is held. nullptr (and ok) when another process
+  // holds it; a failure when the file cannot be made or locked.
+  virtual Result<std::unique_ptr<FileLock>> TryLockFile(const std::string& path, const std::string& note) = 0;
+  // This process's id, and whether the process with the id still runs.
+  virtual std::int64_t ProcessId() = 0;
+  virtual bool ProcessRuns(std::int64_t id) = 0;
+
   // --- Time ---
   virtual std::chrono::steady_clock::time_point SteadyNow() = 0;
   // Calendar time, seconds since 1970 in UTC.
@@ -249,6 +272,12 @@ class EnvWrapper : public Env {
   int TimeZoneBiasMinutes() override { return target_.TimeZoneBiasMinutes(); }
   std::optional<std::string> GetVariable(const std::string& name) override { return target_.GetVariable(name); }
   void WriteStandardOutput(const char* text) override { target_.WriteStandardOutput(text); }
+  Result<std::string> RuntimeFolder() override { return target_.RuntimeFolder(); }
+  Result<std::unique_ptr<FileLock>> TryLockFile(const std::string& path, const std::string& note) override {
+    return target_.TryLockFile(path, note);
+  }
+  std::int64_t ProcessId() override { return target_.ProcessId(); }
+  bool ProcessRuns(std::int64_t id) override { return target_.ProcessRuns(id); }
   std::chrono::steady_clock::time_point SteadyNow() override { return target_.SteadyNow(); }
   std::int64_t UtcSeconds() override { return target_.UtcSeconds(); }
   void SleepFor(std::chrono::milliseconds duration) override { target_.SleepFor(duration); }

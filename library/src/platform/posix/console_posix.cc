@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The hidden console on POSIX: /bin/sh reading commands from a pipe, its
 // output and errors on another, in a process group of its own so that a
-// hung console goes together with what it started.
+// hung console goes together with what it started. It gets our environment
+// without our secrets (child_environment.h), and so does all it starts.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "platform/child_environment.h"
 #include "platform/posix/posix_env.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/unique_fd.h"
+
+extern char** environ;
 
 namespace velkor::platform {
 namespace {
@@ -31,6 +35,11 @@ class PosixConsole final : public Console {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // Made before fork: the child may only make async-signal-safe calls.
+    std::vector<std::string> environment = EntriesWithoutOurSecrets(environ);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     Pipe in, out, report;
     for (Pipe* pipe : {&in, &out, &report}) {
@@ -48,7 +57,7 @@ class PosixConsole final : public Console {
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       ::setpgid(0, 0);  // its own group, so a hung console goes with its children
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       int err = errno;
       ssize_t ignored = ::write(report.write.get(), &err, sizeof err);
       (void)ignored;

@@ -3,7 +3,8 @@
 // split by the Windows rules so that a line means the same on both
 // platforms. Every descriptor has one owner (UniqueFd), and every child one
 // ChildProcess that reaps it whatever happens, so no launch leaves a
-// descriptor or a zombie behind.
+// descriptor or a zombie behind. A child gets our environment without our
+// secrets (child_environment.h).
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,9 +19,12 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "platform/child_environment.h"
 #include "platform/posix/posix_env.h"
 #include "platform/posix/posix_error.h"
 #include "platform/posix/unique_fd.h"
+
+extern char** environ;
 
 namespace velkor::platform {
 namespace {
@@ -65,6 +69,8 @@ struct ChildPlan {
   std::string path;  // as exec is given it; also what a failure names
   std::vector<std::string> arguments;
   std::vector<char*> argv;
+  std::vector<std::string> environment;  // ours without our secrets
+  std::vector<char*> envp;
   const char* directory = nullptr;  // nullptr: keep the working directory
   bool searchPath = false;
 };
@@ -82,6 +88,9 @@ ChildPlan MakePlan(const Program& program) {
   for (auto& argument : SplitCommandLine(program.argumentLine)) plan.arguments.push_back(std::move(argument));
   for (auto& argument : plan.arguments) plan.argv.push_back(argument.data());
   plan.argv.push_back(nullptr);
+  plan.environment = EntriesWithoutOurSecrets(environ);
+  for (auto& entry : plan.environment) plan.envp.push_back(entry.data());
+  plan.envp.push_back(nullptr);
   return plan;
 }
 
@@ -117,6 +126,9 @@ void CloseInheritedDescriptors() {
     }
     if (outputFd >= 0) ::dup2(outputFd, 1);
     if (errorFd >= 0) ::dup2(errorFd, 2);
+    // execvp reads PATH from, and hands on, the process's environment: this
+    // copy of ours is that environment from here on.
+    environ = const_cast<char**>(plan.envp.data());
     if (plan.searchPath) {
       ::execvp(plan.path.c_str(), plan.argv.data());
     } else {

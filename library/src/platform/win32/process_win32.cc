@@ -3,8 +3,9 @@
 // always started it: shell execution with the verb "open", hidden, in the
 // tool's folder, the process handle kept only as long as the caller waits
 // for it. And a program whose output is wanted: CreateProcess with its
-// standard output and error on pipes of ours. Past its limit a program is
-// left to run on (there are no zombies on Windows); our handles close.
+// standard output and error on pipes of ours, and our environment without
+// our secrets. Past its limit a program is left to run on (there are no
+// zombies on Windows); our handles close.
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/win32/child_environment_win32.h"
 #include "platform/win32/hidden_start_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_env.h"
@@ -99,6 +101,10 @@ LaunchOutcome EndOf(HANDLE process, std::string output, std::string errors) {
 
 // Starts the program by shell execution; the process handle when it
 // started (it may be null for a program the shell handed elsewhere).
+// Shell execution takes no environment of its own: the program gets the
+// process's. So a host that holds a secret in its environment takes it out
+// of its own (velkorctl does so at its start); only CreateProcess below
+// can be handed an environment without it.
 Result<UniqueHandle> ShellStart(const Program& program) {
   const std::string file = FileOf(program);
   SHELLEXECUTEINFOA info{};
@@ -212,9 +218,11 @@ Result<LaunchOutcome> WindowsEnv::RunProgramCapturingOutput(const Program& progr
   if (!program.argumentLine.empty()) line += " " + program.argumentLine;
   std::vector<char> mutableLine = WritableLine(line);
   const bool inFolder = !program.directory.empty();
+  std::wstring environment = ChildEnvironmentBlock();
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessA(inFolder ? file.c_str() : nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                        nullptr, inFolder ? program.directory.c_str() : nullptr, &startup, &started)) {
+  if (!::CreateProcessA(inFolder ? file.c_str() : nullptr, mutableLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                        inFolder ? program.directory.c_str() : nullptr, &startup, &started)) {
     return WindowsError(file, ::GetLastError());
   }
   UniqueHandle thread(started.hThread);

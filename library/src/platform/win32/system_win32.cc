@@ -13,10 +13,10 @@
 
 #include "platform/standard_event.h"
 #include "platform/win32/windows_env.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/windows_error.h"
 
 namespace velkor::platform {
-namespace {
 
 std::wstring ToWide(UINT codePage, const std::string& text) {
   if (text.empty()) return {};
@@ -40,8 +40,6 @@ std::string FromWide(UINT codePage, const std::wstring& wide) {
   ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
   return text;
 }
-
-}  // namespace
 
 char WindowsEnv::PathSeparator() { return '\\'; }
 

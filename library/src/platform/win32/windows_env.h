@@ -32,6 +32,12 @@ class WindowsEnv final : public Env {
   int TimeZoneBiasMinutes() override;
   std::optional<std::string> GetVariable(const std::string& name) override;
   void WriteStandardOutput(const char* text) override;
+  // file_lock_win32.cc
+  Result<std::string> RuntimeFolder() override;
+  Result<std::unique_ptr<FileLock>> TryLockFile(const std::string& path, const std::string& note) override;
+  std::int64_t ProcessId() override;
+  bool ProcessRuns(std::int64_t id) override;
+  // system_win32.cc
   std::chrono::steady_clock::time_point SteadyNow() override;
   std::int64_t UtcSeconds() override;
   void SleepFor(std::chrono::milliseconds duration) override;
