@@ -408,6 +408,29 @@ void CDorvaneDlg::EndSession() {
   SetConnected("");
 }
 
+std::unique_ptr<RecorderHold> CDorvaneDlg::ClaimForWrite(const std::string& what) {
+  const std::string serial = ShownSerial();
+  std::string cause;
+  if (serial.empty()) {
+    // A claim names its recorder: a write to one not known could meet
+    // velkorctl's on the same recorder.
+    cause = MessageText(message::kClaimNoSerial);
+  } else {
+    ClaimOutcome claim = m_host.ClaimRecorder(serial);
+    if (claim.hold) return std::move(claim.hold);
+    if (claim.status.cause() == velkor::Cause::kRecorderBusy) {
+      // A holder caught writing its note has none yet.
+      const std::string holder = claim.holder.empty() ? "?" : claim.holder;
+      cause = MessageText(message::kClaimBusy, {{"serial", serial}, {"holder", holder}});
+    } else {
+      cause = MessageText(message::kClaimFailed, {{"serial", serial}, {"cause", claim.status.message()}});
+    }
+  }
+  LogActivity(LogText(logtext::kNotClaimed, {{"what", what}, {"cause", cause}}));
+  if (!cause.empty()) m_host.ShowMessageBox(cause, "");
+  return nullptr;
+}
+
 bool CDorvaneDlg::CommandFailed(const std::string& what, std::uint16_t retCode) {
   LogActivity(LogText(logtext::kFailed, {{"what", what}, {"code", std::to_string(retCode)}}));
   return LostRecorder();
@@ -656,7 +679,11 @@ void CDorvaneDlg::OnTimeSync() {
   // told in that zone, so the user can compare it with the recorder.
   const std::string time = velkor::ClockText(m_host.UtcSeconds());
   const std::string what = LogText(logtext::kClock, {{"time", time}});
-  if (m_library.SyncDevTime(password->c_str(), &retCode) != 0) {
+  std::unique_ptr<RecorderHold> hold = ClaimForWrite(what);
+  if (!hold) return;
+  const bool synced = m_library.SyncDevTime(password->c_str(), &retCode) != 0;
+  hold.reset();
+  if (synced) {
     LogActivity(LogText(logtext::kDone, {{"what", what}}));
     const std::string done = LookupMessage(message::kSyncSucceeded, false);
     const std::string set = MessageText(message::kClockSet, {{"time", time}});
@@ -672,7 +699,11 @@ void CDorvaneDlg::OnStorageMode() {
   if (!password) return;
   std::uint16_t retCode = 0;
   const std::string what = LogText(logtext::kMsdc);
-  if (m_library.SetMSDC(password->c_str(), &retCode) != 0) {
+  std::unique_ptr<RecorderHold> hold = ClaimForWrite(what);
+  if (!hold) return;
+  const bool switched = m_library.SetMSDC(password->c_str(), &retCode) != 0;
+  hold.reset();
+  if (switched) {
     LogActivity(LogText(logtext::kDone, {{"what", what}}));
     SetCommandState(CommandState::StorageMode);
     m_bStorageMode = true;
@@ -778,7 +809,11 @@ void CDorvaneDlg::OnSetInfo() {
   }
   const std::string what = LogText(logtext::kSetInfo, {{"fields", fields}});
   std::uint16_t retCode = 0;
-  if (m_library.WriteZFYInfo(&record, password->c_str(), &retCode) != 0) {
+  std::unique_ptr<RecorderHold> hold = ClaimForWrite(what);
+  if (!hold) return;
+  const bool written = m_library.WriteZFYInfo(&record, password->c_str(), &retCode) != 0;
+  hold.reset();
+  if (written) {
     LogActivity(LogText(logtext::kDone, {{"what", what}}));
     LookupMessage(message::kSetInfoSucceeded, true);
   } else {
@@ -821,14 +856,20 @@ void CDorvaneDlg::OnModifyPassword() {
   const std::string what = LogText(logtext::kPassword);
   const ToUtf8 toUtf8 = [this](const std::string& text) { return m_host.AnsiToUtf8(text); };
   const std::string line = UpdatePasswordRequest(oldPassword, newPassword, toUtf8);
-  if (m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size())) <= 0) {
+  // Held for the request and its reply, which tells whether it was taken.
+  std::unique_ptr<RecorderHold> hold = ClaimForWrite(what);
+  if (!hold) return;
+  const bool sent = m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size())) > 0;
+  char reply[kReplySize] = {};
+  const bool answered = sent && m_library.VELKOR_API_RecvMsg(reply) > 0;
+  hold.reset();
+  if (!sent) {
     LogActivity(LogText(logtext::kNotSent, {{"what", what}}));
     if (LostRecorder()) return;
     LookupMessage(message::kSendError, true);
     return;
   }
-  char reply[kReplySize] = {};
-  if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
+  if (!answered) {
     LogActivity(LogText(logtext::kNoReply, {{"what", what}}));
     if (LostRecorder()) return;
     LookupMessage(message::kSendTimeout, true);
@@ -882,16 +923,20 @@ void CDorvaneDlg::OnFaceInfo() {
   const std::string line =
       FaceInfoRequest(fields, [this](const std::string& text) { return m_host.AnsiToUtf8(text); });
   const std::string what = LogText(logtext::kFace);
-  const std::int32_t sent = m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size()));
+  std::unique_ptr<RecorderHold> hold = ClaimForWrite(what);
+  if (!hold) return;
+  const bool sent = m_library.VELKOR_API_SendMsg(line.data(), static_cast<std::int32_t>(line.size())) > 0;
+  char reply[kReplySize] = {};
+  const bool answered = sent && m_library.VELKOR_API_RecvMsg(reply) > 0;
+  hold.reset();
   m_strUploadDir.clear();
-  if (sent <= 0) {
+  if (!sent) {
     LogActivity(LogText(logtext::kNotSent, {{"what", what}}));
     if (LostRecorder()) return;
     ShowNotice(kSendFaceInfoErrorText);
     return;
   }
-  char reply[kReplySize] = {};
-  if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
+  if (!answered) {
     LogActivity(LogText(logtext::kNoReply, {{"what", what}}));
     if (LostRecorder()) return;
     ShowNotice(kNoReplyText);
@@ -932,8 +977,11 @@ void CDorvaneDlg::OnUploadPhoto() {
   if (!m_strConnectedSerial.empty()) arguments = {"-s", m_strConnectedSerial};
   arguments.insert(arguments.end(), {"push", *chosen, m_strUploadDir + "/" + fileName});
   const std::string what = LogText(logtext::kUpload, {{"file", fileName}});
+  std::unique_ptr<RecorderHold> hold = ClaimForWrite(what);
+  if (!hold) return;
   const ProgramRun run =
       m_host.RunProgram(BridgeToolPath(m_strProgramDir, m_host.PathSeparator()), arguments, kUploadTimeoutMs);
+  hold.reset();
   if (run.outcome == RunOutcome::kExited && run.exitCode == 0) {
     LogActivity(LogText(logtext::kDone, {{"what", what}}));
     ShowMessage(message::kUploadDone, {{"file", fileName}, {"serial", ShownSerial()}});

@@ -170,6 +170,13 @@ class CDorvaneDlg {
   // Logged out: the library's connection, everything read from or shown of
   // the recorder, the connected recorder.
   void EndSession();
+  // Claims the recorder that a write goes to (the one shown: connected,
+  // chosen or alone) for as long as the hold lives, so that velkorctl never
+  // writes to it meanwhile; the caller releases it as soon as its write is
+  // done. Nothing when it cannot be claimed (another program holds it, the
+  // claim failed, no recorder is known): then the user is told why, the
+  // log says that what was not done, and nothing may be written.
+  std::unique_ptr<RecorderHold> ClaimForWrite(const std::string& what);
   // A failed command while logged in: logs it with its code; true when its
   // recorder turned out to be gone (then already said).
   bool CommandFailed(const std::string& what, std::uint16_t retCode);

@@ -42,10 +42,12 @@
 #ifndef DORVANE_CORE_HOST_H_
 #define DORVANE_CORE_HOST_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "tool/core/code_page.h"
 
 namespace dorvane {
@@ -65,6 +67,31 @@ struct ProgramRun {
   std::string output;       // its standard output, as far as it came
   std::string errorOutput;  // its standard error, as far as it came: adb names its failures there
 };
+
+// A recorder's claim (see ClaimRecorder), held until it is destroyed.
+class RecorderHold {
+ public:
+  virtual ~RecorderHold() = default;
+};
+
+// What claiming a recorder came to: the hold, or why there is none.
+struct ClaimOutcome {
+  std::unique_ptr<RecorderHold> hold;  // set: the claim is held
+  // Without a hold: kRecorderBusy when another program holds the claim,
+  // any other cause when it could not be claimed at all (the message in
+  // the OS's words: the runtime folder or the claim's file that failed).
+  velkor::Status status;
+  std::string holder;  // kRecorderBusy: who holds it ("velkorctl, pid 4242"); "" when it left no note
+};
+
+// How long a host waits for a recorder that another program has claimed.
+// The wait blocks the dialog, so it stays short: it rides out the rest of
+// one change by velkorctl (a request and its read-back, a moment), while a
+// run that keeps the recorder longer is told to the user instead of
+// freezing the window.
+constexpr int kClaimWaitMs = 2000;
+// The program a claim of Dorvane's names to those who wait for it.
+constexpr char kClaimProgram[] = "Dorvane";
 
 // One entry of the open-file dialog's type list.
 struct FileFilter {
@@ -155,6 +182,13 @@ class DialogHost {
   // (a modal box runs its own event loop), so the host need not hold ticks
   // back.
   virtual void SetTimer(int periodMs) = 0;
+  // Takes the claim of the recorder with this adb serial, as velkorctl
+  // does before each change (the library core's velkor::ClaimRecorder on
+  // the platform's Env, noting kClaimProgram as the program), waiting at most
+  // kClaimWaitMs while another program holds it. The core writes to a
+  // recorder only while it holds the hold. The holder and the message are
+  // converted to the ANSI code page like every text here.
+  virtual ClaimOutcome ClaimRecorder(const std::string& serial) = 0;
   // The folder of Dorvane's own files in the user's data folder (Linux:
   // $XDG_DATA_HOME/Dorvane, Windows: %LOCALAPPDATA%\Dorvane), not
   // necessarily existing yet; "" when there is none.

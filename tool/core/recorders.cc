@@ -2,7 +2,7 @@
 #include "tool/core/recorders.h"
 
 #include "base/adb_place.h"
-
+#include "base/adb_words.h"
 #include "base/device_listing.h"
 #include "tool/core/texts.h"
 
@@ -15,7 +15,6 @@ constexpr char kAuthorizingState[] = "authorizing";
 // States that adb leaves by itself within moments.
 constexpr const char* kPassingStates[] = {"offline", "connecting", "authorizing"};
 // adb's words on standard error when this run had to start its server.
-constexpr char kServerStarting[] = "daemon not running";
 
 std::string Trimmed(const std::string& text) {
   const std::size_t start = text.find_first_not_of(" \t\r\n");
@@ -72,7 +71,7 @@ Listing ListingFrom(const ProgramRun& run) {
   // An adb that failed or crashed listed nothing: that is not "no recorder".
   if (run.exitCode != 0) return {ListingResult::kUnknown, {}};
   Listing listing{ListingResult::kListed, ParseRecorders(run.output)};
-  listing.serverStarted = run.errorOutput.find(kServerStarting) != std::string::npos;
+  listing.serverStarted = run.errorOutput.find(velkor::kAdbServerStartingMark) != std::string::npos;
   return listing;
 }
 

@@ -83,6 +83,7 @@ const char* const kAll[kCount] = {
 const char* const kOwn[kOwnCount] = {
     kNoAdb, kNoRecorder, kChooseRecorder, kUnauthorized, kOffline, kNoAnswer,
 };
+const char* const kClaim[kClaimCount] = {kClaimBusy, kClaimFailed, kClaimNoSerial};
 const char* const kStatus[kStatusCount] = {
     kWrongPassword, kChosenGone, kLost,       kBack,        kAdbWaiting, kClockSet,
     kFaceSent,      kUploadDone, kUploadFailed, kAdbNoStart, kAdbTooLong, kLogFile, kAdbExit,
@@ -91,8 +92,8 @@ const char* const kStatus[kStatusCount] = {
 
 namespace logtext {
 const char* const kAll[kCount] = {
-    kListed,     kLoginOk, kLoginFailed, kLogout,  kLost, kBack,   kDone,   kFailed, kNoReply, kRefused, kNotDone, kNotSent, kIdCode,
-    kClock,      kMsdc,    kResolution,  kBattery, kGetInfo, kSetInfo, kPassword, kFace, kUpload,  kRaw,
+    kListed, kLoginOk, kLoginFailed, kLogout,  kLost,   kBack,   kDone,     kFailed, kNoReply, kRefused, kNotDone, kNotSent,
+    kNotClaimed, kIdCode, kClock,    kMsdc,    kResolution, kBattery, kGetInfo, kSetInfo, kPassword, kFace,    kUpload,  kRaw,
 };
 }  // namespace logtext
 

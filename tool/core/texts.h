@@ -113,6 +113,14 @@ constexpr char kOffline[] = "offline";
 constexpr char kNoAnswer[] = "no_answer";
 constexpr std::size_t kOwnCount = 6;
 extern const char* const kOwn[kOwnCount];
+
+// Dorvane's own keys, beside those: why a write was not made because the
+// recorder could not be claimed (host.h, ClaimRecorder).
+constexpr char kClaimBusy[] = "claim_busy";            // {serial} {holder}
+constexpr char kClaimFailed[] = "claim_failed";        // {serial} {cause}
+constexpr char kClaimNoSerial[] = "claim_no_serial";   // {}
+constexpr std::size_t kClaimCount = 3;
+extern const char* const kClaim[kClaimCount];
 }  // namespace message
 
 // Members of a "text" object naming the adb states in the chooser; a state
@@ -158,6 +166,7 @@ constexpr char kNoReply[] = "no_reply";          // {what}
 constexpr char kRefused[] = "refused";           // {what}
 constexpr char kNotDone[] = "not_done";          // {what} {cause}
 constexpr char kNotSent[] = "not_sent";          // {what}
+constexpr char kNotClaimed[] = "not_claimed";    // {what} {cause}
 constexpr char kIdCode[] = "id_code";
 constexpr char kClock[] = "clock";               // {time}
 constexpr char kMsdc[] = "msdc";
@@ -169,7 +178,7 @@ constexpr char kPassword[] = "password";
 constexpr char kFace[] = "face";
 constexpr char kUpload[] = "upload";             // {file}
 constexpr char kRaw[] = "raw";                   // {size}
-constexpr std::size_t kCount = 23;
+constexpr std::size_t kCount = 24;
 extern const char* const kAll[kCount];
 }  // namespace logtext
 

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "core/recorder_claim.h"
+#include "platform/env.h"
 #include "tool/core/control_ids.h"
 #include "tool/profile/user_profile.h"
 #include "tool/qt/about_box.h"
@@ -46,6 +48,15 @@ constexpr int kSelectionFieldHeight = 14;
 // A program ended by a signal reports 128 plus the signal's number as its
 // exit code, as the shell does; never 0.
 constexpr int kSignalExitBase = 128;
+
+// A claim of velkor's core as the dialog's hold: dropped with it.
+class ClaimHold final : public RecorderHold {
+ public:
+  explicit ClaimHold(velkor::RecorderClaim claim) : claim_(std::move(claim)) {}
+
+ private:
+  velkor::RecorderClaim claim_;
+};
 
 // The screen that holds the largest part of frame, as Windows picks the
 // monitor of a window; fallback when it lies on none.
@@ -423,6 +434,26 @@ void QtDialogHost::SetTimer(int periodMs) {
   } else {
     timer_.start(periodMs);  // restarts with the new period
   }
+}
+
+ClaimOutcome QtDialogHost::ClaimRecorder(const std::string& serial) {
+  // The texts need no conversion: the ANSI code page is UTF-8 here, as the
+  // library's are.
+  WaitCursor waiting;
+  ClaimOutcome outcome;
+  velkor::ClaimRequest request;
+  request.serial = serial;
+  request.program = kClaimProgram;
+  request.wait = std::chrono::milliseconds(kClaimWaitMs);
+  request.onWaiting = [&outcome](const std::string& holder) { outcome.holder = holder; };
+  velkor::Result<velkor::RecorderClaim> claim = velkor::ClaimRecorder(velkor::platform::DefaultEnv(), request);
+  DropQueuedInput();
+  if (claim.ok()) {
+    outcome.hold = std::make_unique<ClaimHold>(std::move(claim).value());
+  } else {
+    outcome.status = claim.status();
+  }
+  return outcome;
 }
 
 std::string QtDialogHost::UserDataDirectory() {

@@ -82,6 +82,8 @@ class QtDialogHost : public QDialog, public DialogHost {
   long long MonotonicMilliseconds() override;
   long long UtcSeconds() override;
   void SetTimer(int periodMs) override;
+  // velkor's claim in the user's runtime folder, under the wait cursor.
+  ClaimOutcome ClaimRecorder(const std::string& serial) override;
   std::string UserDataDirectory() override;
   std::string ProgramPath() override { return programPath_; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,

@@ -131,6 +131,22 @@ TEST(DeliveredConfigTest, EachMessageObjectHasEveryKeyAndTemplatesTakeOneInteger
   }
 }
 
+TEST(DeliveredConfigTest, WhyAWriteWasNotMadeIsThereInBothLanguagesWithTheSameNamedParts) {
+  const Json::Value chinese = ObjectOf(kSectionMoreMessageBox, "chinese");
+  const Json::Value english = ObjectOf(kSectionMoreMessageBox, "english");
+  for (const char* name : message::kClaim) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(chinese[name].isString());
+    ASSERT_TRUE(english[name].isString());
+    EXPECT_FALSE(chinese[name].asString().empty());
+    EXPECT_TRUE(IsAscii(english[name].asString()));
+    EXPECT_EQ(NamedParts(chinese[name].asString()), NamedParts(english[name].asString()));
+    EXPECT_EQ(english[name].asString().find('%'), std::string::npos);
+  }
+  EXPECT_EQ(chinese.size(), message::kOwnCount + message::kClaimCount) << "no text that nothing uses";
+  EXPECT_EQ(english.size(), message::kOwnCount + message::kClaimCount);
+}
+
 class DeliveredConfigDialogTest : public DialogTest {
  protected:
   void SetUp() override {

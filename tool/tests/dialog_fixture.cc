@@ -25,6 +25,7 @@ const std::map<std::string, std::string> kFieldsOf = {
     {message::kFaceSent, "{serial}"},    {message::kUploadDone, "{file} {serial}"},
     {message::kUploadFailed, "{file} {cause}"}, {message::kAdbTooLong, "{seconds}"},
     {message::kLogFile, "{path}"},        {message::kAdbExit, "{code}"},
+    {message::kClaimBusy, "{serial} {holder}"}, {message::kClaimFailed, "{serial} {cause}"},
 };
 const std::map<std::string, std::string> kLogFieldsOf = {
     {logtext::kListed, "{count}"},         {logtext::kLoginOk, "{serial}"},
@@ -33,6 +34,7 @@ const std::map<std::string, std::string> kLogFieldsOf = {
     {logtext::kDone, "{what}"},            {logtext::kFailed, "{what} {code}"},
     {logtext::kNoReply, "{what}"},         {logtext::kRefused, "{what}"},
     {logtext::kNotDone, "{what} {cause}"}, {logtext::kNotSent, "{what}"}, {logtext::kClock, "{time}"},
+    {logtext::kNotClaimed, "{what} {cause}"},
     {logtext::kSetInfo, "{fields}"},       {logtext::kUpload, "{file}"},
     {logtext::kRaw, "{size}"},
 };
@@ -65,6 +67,7 @@ std::map<std::string, std::string> MessageTexts(const std::string& prefix) {
     members[key] = prefix + ":" + key + (IsTemplateKey(key) ? " %d" : "");
   }
   for (const char* key : message::kOwn) members[key] = prefix + ":" + key;
+  for (const char* key : message::kClaim) members[key] = WithFields(kFieldsOf, prefix, key);
   return members;
 }
 

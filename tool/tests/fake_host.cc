@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fake_host.h"
 
+#include <memory>
+#include <utility>
+
 #include "tool/core/control_ids.h"
 #include "tool/core/dialog_layout.h"
 #include "tool/profile/simpleini_profile.h"
@@ -19,6 +22,21 @@ bool IsEditBox(int id) {
 // the activity log): texts[] holds them; the operation log leaves them out,
 // so it shows the order of what the user is asked and told.
 bool IsReportOnly(int id) { return id == IDC_CONNECTED || id == IDC_STATUS || id == IDC_LOG; }
+
+// A hold on a serial of FakeHost::held, which it leaves when it goes.
+class FakeHold : public RecorderHold {
+ public:
+  FakeHold(std::multiset<std::string>& held, std::string serial) : held_(held), serial_(std::move(serial)) {
+    held_.insert(serial_);
+  }
+  ~FakeHold() override { held_.erase(held_.find(serial_)); }
+  FakeHold(const FakeHold&) = delete;
+  FakeHold& operator=(const FakeHold&) = delete;
+
+ private:
+  std::multiset<std::string>& held_;
+  const std::string serial_;
+};
 
 }  // namespace
 
@@ -84,6 +102,7 @@ ProgramRun FakeHost::RunProgram(const std::string& program, const std::vector<st
   std::vector<std::string> run{program};
   run.insert(run.end(), arguments.begin(), arguments.end());
   runs.push_back(run);
+  heldAtRuns.push_back(held);
   for (const std::string& argument : arguments) {
     if (argument == "push") return pushRun;
   }
@@ -91,6 +110,20 @@ ProgramRun FakeHost::RunProgram(const std::string& program, const std::vector<st
   ProgramRun next = adbRuns.front();
   adbRuns.pop_front();
   return next;
+}
+
+ClaimOutcome FakeHost::ClaimRecorder(const std::string& serial) {
+  claims.push_back(serial);
+  ClaimOutcome outcome;
+  if (claimFailure) {
+    outcome.status = *claimFailure;
+  } else if (const auto holder = claimedElsewhere.find(serial); holder != claimedElsewhere.end()) {
+    outcome.status = velkor::Status::Failure(velkor::Cause::kRecorderBusy, serial + " is claimed");
+    outcome.holder = holder->second;
+  } else {
+    outcome.hold = std::make_unique<FakeHold>(held, serial);
+  }
+  return outcome;
 }
 
 std::string FakeHost::AnsiToUtf8(const std::string& text) {

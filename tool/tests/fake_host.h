@@ -51,6 +51,7 @@ class FakeHost : public DialogHost {
   long long MonotonicMilliseconds() override { return clockMs; }
   long long UtcSeconds() override { return utcSeconds; }
   void SetTimer(int periodMs) override { timerPeriod = periodMs; }
+  ClaimOutcome ClaimRecorder(const std::string& serial) override;
   std::string UserDataDirectory() override { return dataDir; }
   std::string ProgramPath() override { return programPath; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -90,6 +91,15 @@ class FakeHost : public DialogHost {
   std::deque<ProgramRun> adbRuns;
   ProgramRun pushRun{RunOutcome::kExited, 0, "1 file pushed.\n", ""};
   std::vector<std::vector<std::string>> runs;
+  // The recorders' claims. A serial in claimedElsewhere is held by another
+  // program (its note as the value, "" for none); with claimFailure set,
+  // every claim fails so. claims: the serials asked for, in order; held: the
+  // serials whose holds live now; heldAtRuns: held when each of runs began.
+  std::map<std::string, std::string> claimedElsewhere;
+  std::optional<velkor::Status> claimFailure;
+  std::vector<std::string> claims;
+  std::multiset<std::string> held;
+  std::vector<std::multiset<std::string>> heldAtRuns;
   long long clockMs = 0;
   long long utcSeconds = 0;
   int timerPeriod = -1;  // the last SetTimer period; -1 before any

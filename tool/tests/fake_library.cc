@@ -18,18 +18,18 @@ unsigned char Result(const FakeLibrary::Outcome& outcome, std::uint16_t* retCode
 }
 
 unsigned char InitDevice(const char* password, std::uint16_t* retCode) {
-  Lib().calls.push_back({"Init_Device", password});
+  Lib().Record({"Init_Device", password});
   if (Lib().clock != nullptr) *Lib().clock += Lib().initDurationMs;
   return Result(Lib().init, retCode);
 }
 
 unsigned char ReleaseDevice() {
-  Lib().calls.push_back({"Release_Device", ""});
+  Lib().Record({"Release_Device", ""});
   return 0;
 }
 
 unsigned char ZfyDevices(std::int32_t* count, char** list) {
-  Lib().calls.push_back({"ZFY_Devices", ""});
+  Lib().Record({"ZFY_Devices", ""});
   Lib().devicesCountOnEntry = *count;
   Lib().devicesBufferZeroed = *list != nullptr && std::all_of(*list, *list + 1600, [](char c) { return c == 0; });
   const std::vector<std::string>& listed = Lib().listed;
@@ -39,60 +39,60 @@ unsigned char ZfyDevices(std::int32_t* count, char** list) {
 }
 
 unsigned char ZfyConnect(std::int32_t /*unused*/, const char* serial) {
-  Lib().calls.push_back({"ZFY_Connect", serial});
+  Lib().Record({"ZFY_Connect", serial});
   return Lib().connectResult;
 }
 
 unsigned char GetIdCode(char* idCode, std::uint16_t* retCode) {
-  Lib().calls.push_back({"GetIDCode", ""});
+  Lib().Record({"GetIDCode", ""});
   if (Lib().idCode.ok) std::strncpy(idCode, Lib().idCodeText.c_str(), 63);
   return Result(Lib().idCode, retCode);
 }
 
 unsigned char GetZfyInfo(ZFYInfo* info, const char* password, std::uint16_t* retCode) {
-  Lib().calls.push_back({"GetZFYInfo", password});
+  Lib().Record({"GetZFYInfo", password});
   if (Lib().getInfo.ok) *info = Lib().record;
   return Result(Lib().getInfo, retCode);
 }
 
 unsigned char WriteZfyInfo(const ZFYInfo* info, const char* password, std::uint16_t* retCode) {
-  Lib().calls.push_back({"WriteZFYInfo", password});
+  Lib().Record({"WriteZFYInfo", password});
   Lib().written = *info;
   return Result(Lib().writeInfo, retCode);
 }
 
 unsigned char SyncDevTime(const char* password, std::uint16_t* retCode) {
-  Lib().calls.push_back({"SyncDevTime", password});
+  Lib().Record({"SyncDevTime", password});
   return Result(Lib().sync, retCode);
 }
 
 unsigned char SetMsdc(const char* password, std::uint16_t* retCode) {
-  Lib().calls.push_back({"SetMSDC", password});
+  Lib().Record({"SetMSDC", password});
   return Result(Lib().msdc, retCode);
 }
 
 unsigned char ReadResolution(std::int32_t* width, std::int32_t* height, const char* password,
                              std::uint16_t* retCode) {
-  Lib().calls.push_back({"ReadDeviceResolution", password});
+  Lib().Record({"ReadDeviceResolution", password});
   *width = Lib().width;
   *height = Lib().height;
   return Result(Lib().resolution, retCode);
 }
 
 unsigned char ReadBattery(std::int32_t* level, const char* password, std::uint16_t* retCode) {
-  Lib().calls.push_back({"ReadDeviceBatteryDumpEnergy", password});
+  Lib().Record({"ReadDeviceBatteryDumpEnergy", password});
   *level = Lib().level;
   return Result(Lib().battery, retCode);
 }
 
 std::int32_t SendMsg(const char* data, std::int32_t count) {
-  Lib().calls.push_back({"VELKOR_API_SendMsg", ""});
+  Lib().Record({"VELKOR_API_SendMsg", ""});
   Lib().sent.emplace_back(data, static_cast<std::size_t>(count));
   return Lib().sendResult.value_or(count);
 }
 
 std::int32_t RecvMsg(char* destination) {
-  Lib().calls.push_back({"VELKOR_API_RecvMsg", ""});
+  Lib().Record({"VELKOR_API_RecvMsg", ""});
   auto& replies = Lib().replies;
   if (replies.empty()) return 0;
   std::optional<std::string> reply = replies.front();
@@ -125,6 +125,11 @@ LibraryApi FakeLibrary::Api() const {
   api.VELKOR_API_SendMsg = &SendMsg;
   api.VELKOR_API_RecvMsg = &RecvMsg;
   return api;
+}
+
+void FakeLibrary::Record(const Call& call) {
+  calls.push_back(call);
+  if (onCall) onCall(call);
 }
 
 std::vector<std::string> FakeLibrary::Functions() const {

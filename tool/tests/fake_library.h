@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,10 +54,15 @@ class FakeLibrary {
     std::string password;
   };
   std::vector<Call> calls;
+  // Runs at each call, as it begins (after it is recorded in calls).
+  std::function<void(const Call&)> onCall;
   std::vector<std::string> sent;          // SendMsg's bytes, count as given
   ZFYInfo written{};                      // the record WriteZFYInfo got
   std::int32_t devicesCountOnEntry = -1;
   bool devicesBufferZeroed = false;
+
+  // Records a call and runs onCall: every function of the table begins so.
+  void Record(const Call& call);
 
   std::vector<std::string> Functions() const;
   int CountOf(const std::string& function) const;

@@ -6,10 +6,14 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "core/recorder_claim.h"
+#include "platform/env.h"
 #include "tool/core/argument_quote.h"
 #include "tool/core/control_ids.h"
 #include "tool/core/dialog_layout.h"
@@ -25,6 +29,15 @@ constexpr DWORD kLargestProfileValue = 1 << 20;
 constexpr DWORD kFileNameRoom = 32768;
 
 std::string UpToZero(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+// A claim of velkor's core as the dialog's hold: dropped with it.
+class ClaimHold final : public RecorderHold {
+ public:
+  explicit ClaimHold(velkor::RecorderClaim claim) : claim_(std::move(claim)) {}
+
+ private:
+  velkor::RecorderClaim claim_;
+};
 
 // How long RunProgram waits for a program it ended at the limit to be gone.
 constexpr DWORD kTerminationWaitMs = 5000;
@@ -420,6 +433,24 @@ std::string Win32DialogHost::AnsiToUtf8(const std::string& text) {
   std::string utf8(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
   return utf8;
+}
+
+ClaimOutcome Win32DialogHost::ClaimRecorder(const std::string& serial) {
+  // The library's texts are UTF-8, the dialog's the ANSI code page.
+  velkor::platform::Env& env = velkor::platform::DefaultEnv();
+  ClaimOutcome outcome;
+  velkor::ClaimRequest request;
+  request.serial = AnsiToUtf8(serial);
+  request.program = kClaimProgram;
+  request.wait = std::chrono::milliseconds(kClaimWaitMs);
+  request.onWaiting = [&outcome, &env](const std::string& holder) { outcome.holder = env.Utf8ToAnsi(holder); };
+  velkor::Result<velkor::RecorderClaim> claim = velkor::ClaimRecorder(env, request);
+  if (claim.ok()) {
+    outcome.hold = std::make_unique<ClaimHold>(std::move(claim).value());
+  } else {
+    outcome.status = velkor::Status::Failure(claim.status().cause(), env.Utf8ToAnsi(claim.status().message()));
+  }
+  return outcome;
 }
 
 long long Win32DialogHost::MonotonicMilliseconds() { return static_cast<long long>(GetTickCount64()); }

@@ -80,6 +80,9 @@ class Win32DialogHost : public DialogHost {
   // A WM_TIMER of the dialog with kCoreTimerId; its window procedure calls
   // the core's OnTimer().
   void SetTimer(int periodMs) override;
+  // velkor's claim in the user's temporary folder; the window shows the
+  // wait cursor for the command meanwhile.
+  ClaimOutcome ClaimRecorder(const std::string& serial) override;
   std::string UserDataDirectory() override;
   std::string ProgramPath() override;
 

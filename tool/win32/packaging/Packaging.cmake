@@ -6,6 +6,9 @@
 # It shows the Apache License 2.0 (LICENSE) on its licence page, and
 # installs into Program Files\Dorvane:
 #   Dorvane.exe, velkor.dll (standard build), Config.ini (code page 936);
+#   velkorctl.exe, the fleet's command line, beside Dorvane.exe: it shares
+#     adb\ with it and needs no DLL of its own (velkor's core, SQLite,
+#     JsonCpp and the MinGW runtime are linked in statically);
 #   LICENSE.txt, the licence with Windows line ends;
 #   adb\README.txt: the empty folder where the user puts adb.exe with
 #     AdbWinApi.dll and AdbWinUsbApi.dll;
@@ -16,6 +19,11 @@
 #     DLLs in bin\timezone\, bin\early\; lib\cmake\velkor\ (the CMake
 #     package: velkor::velkor, velkor::timezone, velkor::early); README.txt;
 # with a Start menu entry and an uninstaller.
+#
+# The finish page offers, unchecked, to add the install folder to the
+# user's PATH, so that velkorctl runs from any console; a silent install
+# does so with /ADDTOPATH (Dorvane-...-win64.exe /S /ADDTOPATH). The
+# uninstaller takes the folder off that PATH again.
 #
 # Only the install rules of component "dorvane" (these) go into the
 # installer, whatever other parts of the tree may install.
@@ -29,6 +37,15 @@ install(TARGETS Dorvane RUNTIME DESTINATION . COMPONENT ${dorvane_component})
 install(TARGETS velkor_standard RUNTIME DESTINATION . COMPONENT ${dorvane_component})
 install(TARGETS velkor_timezone RUNTIME DESTINATION sdk/bin/timezone COMPONENT ${dorvane_component})
 install(TARGETS velkor_early RUNTIME DESTINATION sdk/bin/early COMPONENT ${dorvane_component})
+# velkorctl (cli/) is defined after this file is read: its rule is made
+# once every folder is.
+function(dorvane_install_velkorctl component)
+  if(TARGET velkorctl)
+    install(TARGETS velkorctl RUNTIME DESTINATION . COMPONENT ${component})
+  endif()
+endfunction()
+cmake_language(EVAL CODE
+  "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL dorvane_install_velkorctl [[${dorvane_component}]])")
 
 # Per build: the GNU import library as MinGW-w64 names it, velkor.lib for
 # MSVC made by dlltool from the export list, and the list itself.
@@ -92,8 +109,21 @@ set(CPACK_PACKAGE_EXECUTABLES Dorvane Dorvane)
 set(CPACK_RESOURCE_FILE_LICENSE ${dorvane_license})
 set(CPACK_STRIP_FILES TRUE)
 
-# A 64-bit Unicode installer, like the program it installs.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# A 64-bit Unicode installer, like the program it installs. The rest is the
+# PATH offer: a box on the finish page, unchecked; AddToPath and
+# un.RemoveFromPath are CPack's own functions (for the current user unless
+# CPACK_NSIS_MODIFY_PATH chose all users, which it is not asked to: its own
+# page would add $INSTDIR\bin, where nothing of ours lies).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+  !include FileFunc.nsh
+  !define MUI_FINISHPAGE_SHOWREADME \"\"
+  !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+  !define MUI_FINISHPAGE_SHOWREADME_TEXT \"Add the Dorvane folder to my PATH (velkorctl in every console)\"
+  !define MUI_FINISHPAGE_SHOWREADME_FUNCTION DorvaneAddFolderToPath
+  Function DorvaneAddFolderToPath
+    Push $INSTDIR
+    Call AddToPath
+  FunctionEnd")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DISPLAY_NAME "Dorvane ${PROJECT_VERSION}")
 set(CPACK_NSIS_PACKAGE_NAME "Dorvane ${PROJECT_VERSION}")
@@ -105,8 +135,18 @@ set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 # The tool writes the chosen language back into Config.ini beside it, and
 # asks for no elevation: the users of the computer (the well-known group
-# S-1-5-32-545) may change that one file.
+# S-1-5-32-545) may change that one file. Then /ADDTOPATH on the command
+# line takes the PATH offer without the finish page (a silent install).
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
-  "nsExec::Exec '\"$SYSDIR\\icacls.exe\" \"$INSTDIR\\Config.ini\" /grant *S-1-5-32-545:M'\n  Pop $0")
+  "nsExec::Exec '\"$SYSDIR\\icacls.exe\" \"$INSTDIR\\Config.ini\" /grant *S-1-5-32-545:M'\n  Pop $0
+  \${GetParameters} $R0
+  ClearErrors
+  \${GetOptions} $R0 \"/ADDTOPATH\" $R1
+  IfErrors dorvane_path_done
+    Call DorvaneAddFolderToPath
+  dorvane_path_done:")
+# Whether or not the folder was added: taking off what is not there leaves
+# PATH as it is.
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Push $INSTDIR\n  Call un.RemoveFromPath")
 
 include(CPack)

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "control_rules.h"
+#include "core/recorder_claim.h"
+#include "platform/env.h"
 #include "tool/core/control_ids.h"
 #include "tool/core/dialog_layout.h"
 #include "tool/core/texts.h"
@@ -457,6 +459,27 @@ TEST_F(DialogWindowTest, MessagesAreBoxesOwnedByTheDialogShownWithoutTheWaitCurs
   EXPECT_EQ(modals_[1].text, "登录失败：记录仪没有接受这个密码。请检查密码；如果密码正确，请重启记录仪后再试。");
   EXPECT_FALSE(modals_[1].waitCursorShowing) << "while the box waits for the user";
   EXPECT_FALSE(Window().Cursor().Showing()) << "after the handler";
+}
+
+TEST_F(DialogWindowTest, ARecorderClaimedByAnotherProgramIsNotWrittenAndTheBoxSaysWhoHasIt) {
+  Open();
+  SetDlgItemTextA(dialog_, IDC_PASSWORD, "123456");
+  Click(IDC_LOGIN);
+  // velkorctl's claim, as it takes it, in the prefix's temporary folder.
+  velkor::ClaimRequest request;
+  request.serial = "FAKE0001";
+  request.program = "velkorctl";
+  velkor::Result<velkor::RecorderClaim> other = velkor::ClaimRecorder(velkor::platform::DefaultEnv(), request);
+  ASSERT_TRUE(other.ok()) << other.status().ToString();
+  modals_.clear();
+  Click(IDC_TIME_SYNC);
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  EXPECT_THAT(ModalTexts(), ElementsAre("记录仪 FAKE0001 正在由另一个程序（velkorctl, pid " + pid + "）配置。请等它完成后再试。"));
+  EXPECT_EQ(lib_.CountOf("SyncDevTime"), 0);
+
+  other.value().reset();
+  Click(IDC_TIME_SYNC);
+  EXPECT_EQ(lib_.CountOf("SyncDevTime"), 1) << "free again";
 }
 
 TEST_F(DialogWindowTest, AButtonThatDisablesItselfHandsTheFocusOn) {

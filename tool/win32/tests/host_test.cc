@@ -2,7 +2,7 @@
 // The parts of the Win32 host that need no window: the profile functions on
 // real files, the open-file filter list, the code page's text rule, the
 // clock, the running of programs, the program's start and end, the wait
-// cursor's nesting.
+// cursor's nesting, the recorders' claim.
 #include <windows.h>
 
 #include <gmock/gmock.h>
@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/recorder_claim.h"
+#include "platform/env.h"
 #include "tool/core/texts.h"
 #include "tool/win32/app.h"
 #include "tool/win32/wait_cursor.h"
@@ -335,6 +337,39 @@ TEST(WaitCursorTest, ShowsFromTheOutermostBeginToItsEndExceptWhilePaused) {
   EXPECT_TRUE(cursor.Showing());
   cursor.End();
   EXPECT_FALSE(cursor.Showing());
+}
+
+// --- The recorders' claim ----------------------------------------------------------
+
+// velkor's own claim in the prefix's temporary folder, taken the way
+// velkorctl takes it.
+velkor::Result<velkor::RecorderClaim> ClaimAs(const std::string& program, const std::string& serial) {
+  velkor::ClaimRequest request;
+  request.serial = serial;
+  request.program = program;
+  return velkor::ClaimRecorder(velkor::platform::DefaultEnv(), request);
+}
+
+TEST(RecorderClaimTest, ARecorderClaimedElsewhereIsBusyAndAFreeOneIsClaimedByDorvaneUntilReleased) {
+  // A serial of this run's own, so another run in the same prefix is no holder.
+  const std::string serial = "claim-test-" + std::to_string(GetCurrentProcessId());
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  Win32DialogHost host{nullptr, nullptr, nullptr};
+  {
+    velkor::Result<velkor::RecorderClaim> other = ClaimAs("velkorctl", serial);
+    ASSERT_TRUE(other.ok()) << other.status().ToString();
+    const ClaimOutcome busy = host.ClaimRecorder(serial);
+    EXPECT_EQ(busy.hold, nullptr);
+    EXPECT_EQ(busy.status.cause(), velkor::Cause::kRecorderBusy) << busy.status.ToString();
+    EXPECT_EQ(busy.holder, "velkorctl, pid " + pid);
+  }
+  ClaimOutcome held = host.ClaimRecorder(serial);
+  ASSERT_NE(held.hold, nullptr) << held.status.ToString();
+  const velkor::Result<velkor::RecorderClaim> meanwhile = ClaimAs("velkorctl", serial);
+  EXPECT_EQ(meanwhile.status().cause(), velkor::Cause::kRecorderBusy);
+  EXPECT_THAT(meanwhile.status().message(), ::testing::HasSubstr("(Dorvane, pid " + pid + ")"));
+  held.hold.reset();
+  EXPECT_TRUE(ClaimAs("velkorctl", serial).ok());
 }
 
 }  // namespace

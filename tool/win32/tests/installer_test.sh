@@ -9,6 +9,13 @@
 # toolchain (find_package(velkor)) and linked, and linked once more against
 # the MSVC import library velkor.lib.
 #
+# Every program the build ships (the one list below) must be in the
+# installer, beside Dorvane.exe, with every DLL it imports beside it or in
+# the system's folder; velkorctl.exe must run from there. The PATH offer is
+# off unless asked for: a plain silent install leaves the user's PATH as it
+# was, one with /ADDTOPATH adds the install folder, and the uninstaller takes
+# it off again.
+#
 #   installer_test.sh BUILD_DIR SOURCE_DIR
 #
 # Run through run_on_display.sh, which provides WINE_RUN and the prefix.
@@ -24,6 +31,10 @@ if ! command -v makensis >/dev/null; then
   echo "installer_test: makensis is missing (package nsis)" >&2
   exit 1
 fi
+
+# The programs of the build that the installer carries, in its top folder.
+programs=(Dorvane.exe velkorctl.exe)
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 
 work="$(mktemp -d)"
 target='C:\dorvane-installer-test'
@@ -67,10 +78,26 @@ elif ! cmp -s "$page" "$work/LICENSE.crlf"; then
   failed=1
 fi
 
-# /D must come last, unquoted.
-"$WINE_RUN" "$WINEPREFIX" "$installer" /S "/D=$target"
-expected="Config.ini
-Dorvane.exe
+# The user's own PATH, as the installer changes it ("" when there is none).
+user_path() {
+  { "$WINE_RUN" "$WINEPREFIX" reg query 'HKCU\Environment' /v PATH 2>/dev/null || true; } |
+    tr -d '\r' | sed -n 's/^ *PATH  *REG_[A-Z_]*SZ  *//p'
+}
+# Runs the uninstaller, which copies itself away and returns at once: waits
+# for it to have removed everything, itself last.
+uninstall() {
+  "$WINE_RUN" "$WINEPREFIX" "$target\\Uninstall.exe" /S
+  for _ in $(seq 60); do
+    [ -z "$(find "$installed" -type f 2>/dev/null)" ] && break
+    sleep 0.5
+  done
+  check "files the uninstaller left" "$(cd "$installed" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" ""
+}
+path_before="$(user_path)"
+
+# Every file the installer puts in place: the programs and the rest.
+expected="$( (printf '%s\n' "${programs[@]}"; cat <<'FILES'
+Config.ini
 LICENSE.txt
 Uninstall.exe
 adb/README.txt
@@ -91,12 +118,34 @@ sdk/lib/timezone/velkor.def
 sdk/lib/timezone/velkor.lib
 sdk/lib/velkor.def
 sdk/lib/velkor.lib
-velkor.dll"
+velkor.dll
+FILES
+) | LC_ALL=C sort)"
+
+# /D must come last, unquoted.
+"$WINE_RUN" "$WINEPREFIX" "$installer" /S "/D=$target"
+check "the user's PATH after a plain install" "$(user_path)" "$path_before"
 check "the installed files (expected, then installed)" "$(cd "$installed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" "$expected"
 cmp -s "$installed/LICENSE.txt" "$work/LICENSE.crlf" || { echo "installer_test: LICENSE.txt is not LICENSE" >&2; failed=1; }
 check "Config.ini is not the build's" "$(cmp -s "$installed/Config.ini" "$build/bin/Config.ini" && echo same)" same
 check "adb\\ holds more than the note" "$(ls -A "$installed/adb")" "README.txt"
 grep -q "adb.exe" "$installed/adb/README.txt" || { echo "installer_test: the adb note names no adb.exe" >&2; failed=1; }
+
+# Each program: built, installed, and every DLL it imports at hand where
+# Windows looks first (beside it) or in the system's folder.
+system32="$WINEPREFIX/drive_c/windows/system32"
+for program in "${programs[@]}"; do
+  [ -f "$build/bin/$program" ] || { echo "installer_test: the build has no bin/$program" >&2; failed=1; continue; }
+  [ -f "$installed/$program" ] || { echo "installer_test: the installer does not carry $program" >&2; failed=1; continue; }
+  for dll in $(x86_64-w64-mingw32-objdump -p "$installed/$program" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    if [ -z "$(find "$installed" "$system32" -maxdepth 1 -iname "$dll" 2>/dev/null | head -n 1)" ]; then
+      echo "installer_test: $program imports $dll, which is neither beside it nor in system32" >&2
+      failed=1
+    fi
+  done
+done
+check "velkorctl.exe --version, run where it is installed" \
+  "$("$WINE_RUN" "$WINEPREFIX" "$installed/velkorctl.exe" --version 2>&1 | tr -d '\r')" "velkorctl $version"
 
 # The SDK as an integrator uses it: examples/ through find_package(velkor)
 # with the mingw-w64 toolchain, both the standard and the time-zone build.
@@ -126,13 +175,20 @@ x86_64-w64-mingw32-gcc-posix -o "$work/msvc-lib.exe" -I"$installed/sdk/include" 
   "$installed/sdk/lib/velkor.lib" ||
   { echo "installer_test: the example does not link against velkor.lib" >&2; failed=1; }
 
-# The uninstaller copies itself away and returns at once: wait for it to
-# have removed everything, itself last.
-"$WINE_RUN" "$WINEPREFIX" "$target\\Uninstall.exe" /S
-for _ in $(seq 60); do
-  [ -z "$(find "$installed" -type f 2>/dev/null)" ] && break
-  sleep 0.5
-done
-check "files the uninstaller left" "$(cd "$installed" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" ""
+uninstall
+
+# The PATH offer taken (the finish page's box, /ADDTOPATH when silent), and
+# undone by the uninstaller. The finish page's box starts unchecked.
+grep -q '^[[:space:]]*!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED' "$script" ||
+  { echo "installer_test: the finish page's PATH box is not unchecked at first" >&2; failed=1; }
+"$WINE_RUN" "$WINEPREFIX" "$installer" /S /ADDTOPATH "/D=$target"
+path_added="$(user_path)"
+echo "the user's PATH after /ADDTOPATH: $path_added"
+case ";$path_added;" in
+  *";$target;"*) ;;
+  *) echo "installer_test: /ADDTOPATH did not put $target on the user's PATH" >&2; failed=1 ;;
+esac
+uninstall
+check "the user's PATH after the uninstaller" "$(user_path)" "$path_before"
 
 exit "$failed"
