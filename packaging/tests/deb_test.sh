@@ -4,7 +4,8 @@
 # its own, so build/packages/ stays as scripts/package left it): their
 # fields (dpkg-deb -I), their contents (dpkg-deb -c), the copyright file,
 # the desktop entry (desktop-file-validate) and lintian, which must report
-# no error and nothing about the copyright file or a licence.
+# no error and nothing about the copyright file or a licence. Every program
+# the build ships (the one list below) must be built and in its package.
 #
 #   deb_test.sh BUILD_DIR
 set -euo pipefail
@@ -37,6 +38,13 @@ depends_on() {  # depends_on PACKAGE NAME
 }
 
 packages=(libvelkor1 libvelkor-dev dorvane recorder-sim velkorctl)
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")"
+# The programs the build makes in bin/ and ships: "PROGRAM PACKAGE PATH".
+programs=(
+  "Dorvane dorvane usr/$libdir/dorvane/Dorvane"
+  "recorder-sim recorder-sim usr/bin/recorder-sim"
+  "velkorctl velkorctl usr/bin/velkorctl"
+)
 for package in "${packages[@]}"; do
   [ -f "$(deb "$package")" ] || { fail "no $(basename "$(deb "$package")")"; continue; }
   echo "$package: $(stat -c %s "$(deb "$package")") bytes; Depends: $(field "$package" Depends)"
@@ -77,7 +85,13 @@ for package in "${packages[@]}"; do
 done
 [ "$failed" = 0 ] || exit 1
 
-libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")"
+# Each program: built, and carried by its package.
+for entry in "${programs[@]}"; do
+  read -r program package path <<<"$entry"
+  [ -x "$build/bin/$program" ] || fail "the build has no bin/$program"
+  has "$package" "$path"
+done
+
 # libvelkor1: the three builds and their SONAME links, one shlibs line.
 has libvelkor1 "usr/$libdir/libvelkor.so.1.0.4"
 has libvelkor1 "usr/$libdir/libvelkor.so.1 -> libvelkor.so.1.0.4"
@@ -100,7 +114,6 @@ has libvelkor-dev "usr/$libdir/pkgconfig/velkor.pc"
 depends_on libvelkor-dev libvelkor1
 
 # dorvane: the program folder, adb, the launcher, the desktop entry.
-has dorvane "usr/$libdir/dorvane/Dorvane"
 has dorvane "usr/$libdir/dorvane/Config.ini"
 has dorvane "usr/$libdir/dorvane/adb/adb -> /usr/bin/adb"
 has dorvane "usr/bin/dorvane -> ../$libdir/dorvane/Dorvane"
@@ -108,9 +121,6 @@ has dorvane "usr/share/icons/hicolor/256x256/apps/dorvane.png"
 for name in adb libvelkor1 libqt6widgets6; do depends_on dorvane "$name"; done
 dpkg-deb -x "$(deb dorvane)" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/dorvane.desktop" || fail "dorvane.desktop is not valid"
-
-has recorder-sim usr/bin/recorder-sim
-has velkorctl usr/bin/velkorctl
 
 # lintian: every tag is shown; an error fails the test.
 if ! command -v lintian >/dev/null; then
