@@ -3,33 +3,12 @@
 
 #include <chrono>
 
+#include "base/civil_date.h"
+
 namespace velkor::fleet {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
-
-// Days since 1970-01-01 of a civil date, and back (the proleptic Gregorian
-// calendar, in 400-year eras so that negative years need no special case).
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-  day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-  month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-}
 
 std::string Digits(unsigned value, int width) {
   std::string text(static_cast<std::size_t>(width), '0');
@@ -70,7 +49,10 @@ CivilTime CivilOfMilliseconds(std::int64_t milliseconds) {
     --days;
   }
   CivilTime t;
-  CivilFromDays(days, t.year, t.month, t.day);
+  const CivilDate date = CivilFromDays(days);
+  t.year = date.year;
+  t.month = date.month;
+  t.day = date.day;
   auto ms = static_cast<unsigned>(rest);
   t.millisecond = ms % 1000;
   t.second = ms / 1000 % 60;

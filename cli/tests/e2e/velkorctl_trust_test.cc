@@ -35,7 +35,7 @@ velkor::Record RecordOf(const Json::Value& state) {
 
 class TwoRunsAtOnce : public VelkorctlEndToEnd {
  protected:
-  TwoRunsAtOnce() : VelkorctlEndToEnd(16311) {}
+  TwoRunsAtOnce() : VelkorctlEndToEnd(16321) {}
 
   std::string Roster(const std::string& name, const std::string& person) {
     std::string text = "serial,user_no,user_name,unit_no,unit_name\n";
@@ -84,7 +84,7 @@ TEST_F(TwoRunsAtOnce, TheAuditsNewestRowOfEachRecorderIsWhatItHolds) {
 
 class KilledRun : public VelkorctlEndToEnd {
  protected:
-  KilledRun() : VelkorctlEndToEnd(16312) {}
+  KilledRun() : VelkorctlEndToEnd(16322) {}
 };
 
 // A run killed outright leaves its forwards; the next run removes them
@@ -111,7 +111,7 @@ TEST_F(KilledRun, TheNextRunRemovesTheForwardsItLeft) {
 
 class InterruptedWrites : public VelkorctlEndToEnd {
  protected:
-  InterruptedWrites() : VelkorctlEndToEnd(16313) {}
+  InterruptedWrites() : VelkorctlEndToEnd(16323) {}
 };
 
 // The first Ctrl-C while recorders are written: the writes under way end
