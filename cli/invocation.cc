@@ -10,9 +10,6 @@
 
 namespace velkorctl {
 
-ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor::fleet::Work& work,
-                     const Change* change);
-
 using velkor::Cause;
 using velkor::fleet::RecorderReport;
 
@@ -76,7 +73,7 @@ std::optional<std::vector<velkor::ListedDevice>> ListAttached(Invocation& run) {
     if (!run.context.progressOnTerminal) return;
     std::string settling;
     for (const velkor::ListedDevice& device : seen) {
-      if (velkor::fleet::StillSettling(device)) settling += (settling.empty() ? " (" : ", ") + device.serial + " " + device.state;
+      if (velkor::IsPassingState(device.state)) settling += (settling.empty() ? " (" : ", ") + device.serial + " " + device.state;
     }
     if (!settling.empty()) settling += ")";
     run.err() << "velkorctl: waiting for adb to list every recorder" << settling << "...\n";
@@ -125,40 +122,51 @@ std::unique_ptr<velkor::fleet::RecorderClaims> ClaimsFor(Invocation& run, Progre
   return run.Source().NewClaims(std::move(options));
 }
 
-ExitCode RunChangeOnChosen(Invocation& run, const std::string& operation, const Change& change) {
-  return RunOnChosen(run, operation, velkor::fleet::Work(), &change);
-}
+namespace {
 
-ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor::fleet::Work& work) {
-  return RunOnChosen(run, operation, work, nullptr);
-}
-
-ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor::fleet::Work& work,
-                     const Change* change) {
+// The recorders -s, --all or ANDROID_SERIAL choose; nullopt, with the exit
+// status in exit, when there is none to work on.
+std::optional<velkor::fleet::Selection> ChosenRecorders(Invocation& run, ExitCode& exit) {
   std::optional<std::vector<velkor::ListedDevice>> attached = ListAttached(run);
-  if (!attached) return ExitCode::kSomeFailed;
+  exit = ExitCode::kSomeFailed;
+  if (!attached) return std::nullopt;
   velkor::fleet::SelectionRequest request{run.options.serials, run.options.all, run.context.getenv("ANDROID_SERIAL")};
   velkor::Result<velkor::fleet::Selection> selection = velkor::fleet::ChooseRecorders(*attached, request);
-  if (!selection.ok()) {
-    const velkor::Status& why = selection.status();
-    if (why.cause() == Cause::kNoDevice) {
-      run.err() << "velkorctl: " << why.message() << "\n";
-      return ExitCode::kSomeFailed;
-    }
-    return Refuse(run, why.message() + ": choose with -s SERIAL or --all");
+  if (selection.ok()) return selection.value();
+  const velkor::Status& why = selection.status();
+  if (why.cause() == Cause::kNoDevice) {
+    run.err() << "velkorctl: " << why.message() << "\n";
+  } else {
+    exit = Refuse(run, why.message() + ": choose with -s SERIAL or --all");
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ExitCode RunOnChosen(Invocation& run, const std::string& operation, const velkor::fleet::Work& work) {
+  ExitCode exit = ExitCode::kOk;
+  std::optional<velkor::fleet::Selection> chosen = ChosenRecorders(run, exit);
+  if (!chosen) return exit;
   std::vector<RecorderReport> reports;
   {
     ProgressLine line(run.err(), run.context.progressOnTerminal);
-    std::unique_ptr<velkor::fleet::RecorderClaims> claims;
-    std::optional<velkor::fleet::ChangeGate> gate;
-    velkor::fleet::Work each = work;
-    if (change != nullptr) {
-      claims = ClaimsFor(run, line);
-      gate.emplace(velkor::fleet::ChangeGate{*claims, *run.audit, &run.stop});
-      each = [change, &gate](velkor::Recorder& recorder) { return (*change)(recorder, *gate); };
-    }
-    reports = velkor::fleet::RunOnEach(run.Source(), selection.value(), operation, each, WorkOptionsFor(run, line));
+    reports = velkor::fleet::RunOnEach(run.Source(), *chosen, operation, work, WorkOptionsFor(run, line));
+  }
+  return ShowReports(run, reports);
+}
+
+ExitCode RunChangeOnChosen(Invocation& run, const std::string& operation, const Change& change) {
+  ExitCode exit = ExitCode::kOk;
+  std::optional<velkor::fleet::Selection> chosen = ChosenRecorders(run, exit);
+  if (!chosen) return exit;
+  std::vector<RecorderReport> reports;
+  {
+    ProgressLine line(run.err(), run.context.progressOnTerminal);
+    std::unique_ptr<velkor::fleet::RecorderClaims> claims = ClaimsFor(run, line);
+    velkor::fleet::ChangeGate gate{*claims, *run.audit, &run.stop};
+    auto each = [&change, &gate](velkor::Recorder& recorder) { return change(recorder, gate); };
+    reports = velkor::fleet::RunOnEach(run.Source(), *chosen, operation, each, WorkOptionsFor(run, line));
   }
   return ShowReports(run, reports);
 }

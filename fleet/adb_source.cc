@@ -59,13 +59,8 @@ class AdbSource : public RecorderSource {
   }
 
  private:
-  // Through the server's socket, which costs no process; the adb program
-  // only when no server answers there.
   Status Remove(const NotedForward& forward) {
-    AdbServerClient server(env_, serverPort_, kBridgeWait);
-    Result<std::string> asked = server.RemoveForward(forward.serial, forward.port);
-    if (asked.ok() || asked.status().cause() != Cause::kConnectionRefused) return asked.status();
-    return RemoveForward(env_, adb_, forward.serial, forward.port, kBridgeWait);
+    return RemoveForward(env_, adb_, serverPort_, forward.serial, forward.port, kBridgeWait);
   }
 
   platform::Env& env_;

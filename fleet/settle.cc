@@ -8,7 +8,7 @@ namespace velkor::fleet {
 namespace {
 
 bool AnySettling(const std::vector<ListedDevice>& devices) {
-  return std::any_of(devices.begin(), devices.end(), StillSettling);
+  return std::any_of(devices.begin(), devices.end(), [](const ListedDevice& d) { return IsPassingState(d.state); });
 }
 
 bool Same(const std::vector<ListedDevice>& a, const std::vector<ListedDevice>& b) {
@@ -22,10 +22,6 @@ bool Same(const std::vector<ListedDevice>& a, const std::vector<ListedDevice>& b
 SettleClock RealSettleClock() {
   return {[] { return std::chrono::steady_clock::now(); },
           [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }};
-}
-
-bool StillSettling(const ListedDevice& device) {
-  return device.state == "offline" || device.state == "connecting" || device.state == "authorizing";
 }
 
 Result<std::vector<ListedDevice>> ListSettled(RecorderSource& source, const SettleClock& clock,

@@ -28,9 +28,6 @@ struct SettleClock {
 };
 SettleClock RealSettleClock();
 
-// A recorder in this state is on its way to another.
-bool StillSettling(const ListedDevice& device);
-
 // Lists the source's recorders. When the listing started adb's server or
 // holds a recorder still settling, lists again every kSettlePeriod until
 // the listing (serials and states) has held still for kSettleStill with no

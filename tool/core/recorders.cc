@@ -12,8 +12,6 @@ namespace {
 constexpr char kReadyState[] = "device";
 constexpr char kUnauthorizedState[] = "unauthorized";
 constexpr char kAuthorizingState[] = "authorizing";
-// States that adb leaves by itself within moments.
-constexpr const char* kPassingStates[] = {"offline", "connecting", "authorizing"};
 // adb's words on standard error when this run had to start its server.
 
 std::string Trimmed(const std::string& text) {
@@ -78,9 +76,7 @@ Listing ListingFrom(const ProgramRun& run) {
 bool Unsettled(const Listing& listing) {
   if (listing.result == ListingResult::kUnknown) return true;
   for (const Recorder& recorder : listing.recorders) {
-    for (const char* state : kPassingStates) {
-      if (recorder.state == state) return true;
-    }
+    if (velkor::IsPassingState(recorder.state)) return true;
   }
   return false;
 }

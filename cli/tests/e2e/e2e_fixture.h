@@ -12,6 +12,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,6 +137,16 @@ class VelkorctlEndToEnd : public ::testing::Test {
       if (line.find("tcp:") != std::string::npos) forwards += line + "\n";
     }
     return forwards;
+  }
+
+  // Waits (at most 30 s) until adb holds a forward for every recorder.
+  bool AllForwarded() const {
+    return velkor::testing::Eventually(
+        [this] {
+          std::string list = Forwards();
+          return std::count(list.begin(), list.end(), '\n') == kRecorders;
+        },
+        std::chrono::seconds(30));
   }
 
   std::vector<AuditRow> History() {

@@ -176,13 +176,7 @@ class Interrupted : public VelkorctlEndToEnd {
 TEST_F(Interrupted, SigtermInTheMiddleLeavesNoForward) {
   StartRecorders([](int) { return std::vector<std::string>{"--reply-delay", "4000", "--only-method", "GetZFYInfo"}; });
   auto child = Start({"info", "--all"});
-  ASSERT_TRUE(velkor::testing::Eventually(
-      [&] {
-        std::string list = Forwards();
-        return std::count(list.begin(), list.end(), '\n') == kRecorders;
-      },
-      std::chrono::seconds(30)))
-      << Forwards();
+  ASSERT_TRUE(AllForwarded()) << Forwards();
   child->Signal(SIGTERM);
   EXPECT_EQ(child->Wait(std::chrono::seconds(20)), 128 + SIGTERM) << ReadFile(dir_.File("err"));
   EXPECT_EQ(Forwards(), "");

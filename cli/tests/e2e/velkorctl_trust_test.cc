@@ -92,13 +92,7 @@ class KilledRun : public VelkorctlEndToEnd {
 TEST_F(KilledRun, TheNextRunRemovesTheForwardsItLeft) {
   StartRecorders([](int) { return std::vector<std::string>{"--reply-delay", "6000", "--only-method", "GetZFYInfo"}; });
   auto killed = Start({"info", "--all"}, "killed");
-  ASSERT_TRUE(velkor::testing::Eventually(
-      [&] {
-        std::string list = Forwards();
-        return std::count(list.begin(), list.end(), '\n') == kRecorders;
-      },
-      std::chrono::seconds(30)))
-      << Forwards();
+  ASSERT_TRUE(AllForwarded()) << Forwards();
   killed->Signal(SIGKILL);
   ASSERT_EQ(killed->Wait(std::chrono::seconds(10)), 128 + SIGKILL);
   ASSERT_NE(Forwards(), "") << "adb keeps what a killed run forwarded";

@@ -103,4 +103,8 @@ size_t CountConsoleLines(const std::function<std::string()>& nextLine) {
   return count;
 }
 
+bool IsPassingState(const std::string& state) {
+  return state == "offline" || state == "connecting" || state == "authorizing";
+}
+
 }  // namespace velkor

@@ -29,6 +29,10 @@ std::vector<std::string> ParseDeviceListing(const std::function<std::string()>& 
 // The same over collected output held in one text.
 std::vector<std::string> ParseDeviceListing(std::string output);
 
+// A state adb leaves by itself within moments ("offline", "connecting",
+// "authorizing"): a listing holding one has not settled yet.
+bool IsPassingState(const std::string& state);
+
 // A device line of the listing: its serial and the state word after it
 // ("device", "offline", "unauthorized", ...; empty when the line has none).
 struct ListedDevice {

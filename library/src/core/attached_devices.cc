@@ -3,6 +3,7 @@
 
 #include "base/adb_words.h"
 #include "core/adb_run.h"
+#include "core/adb_server_client.h"
 #include "core/fleet_forward.h"
 
 namespace velkor {
@@ -32,8 +33,11 @@ Result<std::vector<ListedDevice>> ListAttachedDevices(platform::Env& env, const 
   return ParseDeviceStates(output.value());
 }
 
-Status RemoveForward(platform::Env& env, const AdbPlace& adb, const std::string& serial, std::uint16_t port,
-                     std::chrono::milliseconds limit) {
+Status RemoveForward(platform::Env& env, const AdbPlace& adb, std::uint16_t serverPort, const std::string& serial,
+                     std::uint16_t port, std::chrono::milliseconds limit) {
+  AdbServerClient server(env, serverPort, limit);
+  Result<std::string> asked = server.RemoveForward(serial, port);
+  if (asked.ok() || asked.status().cause() != Cause::kConnectionRefused) return asked.status();
   Result<std::string> output = Awaited(env, adb, FleetRemoveLine(serial, port), limit);
   return output.ok() ? Status::Ok() : output.status();
 }

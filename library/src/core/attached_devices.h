@@ -28,9 +28,12 @@ namespace velkor {
 Result<std::vector<ListedDevice>> ListAttachedDevices(platform::Env& env, const AdbPlace& adb,
                                                       std::chrono::milliseconds limit, bool* serverStarted = nullptr);
 
-// "adb -s SERIAL forward --remove tcp:PORT", awaited for at most limit.
-Status RemoveForward(platform::Env& env, const AdbPlace& adb, const std::string& serial, std::uint16_t port,
-                     std::chrono::milliseconds limit);
+// Removes the forward of port to serial: asked of the adb server on
+// serverPort directly, which costs no process, and by "adb -s SERIAL forward
+// --remove tcp:PORT" (awaited for at most limit) only when no server
+// listens there, as a session's own steps do.
+Status RemoveForward(platform::Env& env, const AdbPlace& adb, std::uint16_t serverPort, const std::string& serial,
+                     std::uint16_t port, std::chrono::milliseconds limit);
 
 }  // namespace velkor
 
