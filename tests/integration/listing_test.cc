@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Listing attached devices through the console and the stand-in tool, and
-// the library's own list that is never cleared.
+// Listing attached devices through the real console and the stand-in tool;
+// the own list and the early build's listing are the fake console's
+// (tests/unit/console_listing_test.cc).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 namespace velkor::testing {
 namespace {
 
-using ::testing::ElementsAre;
 
 std::string Listing(const std::vector<std::string>& serials) {
   std::string text = "List of devices attached\n";
@@ -65,21 +65,6 @@ TEST_F(LinkTest, ListsTheDevicesTheToolReports) {
   }
 }
 
-TEST_F(LinkTest, OwnListKeepsOlderSlots) {
-  auto lib = MakeLibrary();
-  int32_t count = 0;
-  char* list;
-  {
-    ScopedEnv devices("FAKE_ADB_DEVICES", Listing({"AAA", "BBB", "CCC"}));
-    list = lib->ListDevicesIntoOwnList(&count);
-    EXPECT_EQ(count, 3);
-  }
-  ScopedEnv devices("FAKE_ADB_DEVICES", Listing({"DDD"}));
-  EXPECT_EQ(lib->ListDevicesIntoOwnList(&count), list);
-  EXPECT_EQ(count, 1);
-  EXPECT_THAT(Slots(list, 3), ElementsAre("DDD", "BBB", "CCC"));
-}
-
 TEST_F(LinkTest, ListingArgumentsAndAMissingTool) {
   auto lib = MakeLibrary();
   int32_t count = 5;
@@ -104,17 +89,6 @@ TEST_F(LinkTest, ListingRunsTheToolBesideTheProgram) {
   auto calls = ReadAdbCalls(adbLog_);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].line, "devices");
-}
-
-TEST_F(LinkTest, EarlyListingTouchesNeither) {
-  auto lib = MakeLibrary(Variant::kEarly);
-  int32_t count = 9;
-  char buffer[64];
-  std::memset(buffer, 'q', sizeof buffer);
-  char* list = buffer;
-  EXPECT_EQ(lib->ListDevices(&count, &list), 0);
-  EXPECT_EQ(count, 9);
-  EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'q'));
 }
 
 #if defined(_WIN32)

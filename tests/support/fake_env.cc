@@ -35,6 +35,10 @@ class FakeEnv::Socket final : public platform::Socket {
       env_.connectAnswers_.pop_front();
     }
     connected_ = accepted;
+    if (accepted && env_.closingConnects_ > 0) {
+      --env_.closingConnects_;
+      closedByPeer_ = true;
+    }
     if (!accepted) return Status::Failure(Cause::kConnectionRefused, context + ": Connection refused");
     return Status::Ok();
   }
@@ -48,6 +52,7 @@ class FakeEnv::Socket final : public platform::Socket {
                              "no room to send within " + std::to_string(limit.count()) + " ms: the peer does not read");
     }
     env_.sends_.push_back({env_.ElapsedLocked(), std::string(data, count)});
+    if (closedByPeer_) return count;  // the bytes went into a buffer nobody reads
     if (!IsHeartbeat(env_.sends_.back().bytes) && !env_.answers_.empty()) {
       for (auto& chunk : env_.answers_.front()) env_.replies_.push_back(std::move(chunk));
       env_.answers_.pop_front();
@@ -58,6 +63,7 @@ class FakeEnv::Socket final : public platform::Socket {
     std::lock_guard<std::mutex> lock(env_.mutex_);
     if (!open_) return Status::Failure(Cause::kConnectionClosed, "receiving: the socket is closed");
     if (!connected_) return Status::Failure(Cause::kSystem, "receiving: Transport endpoint is not connected");
+    if (closedByPeer_) return Status::Failure(Cause::kConnectionClosed, "the peer closed the connection");
     if (env_.replies_.empty()) {
       if (env_.peerClosed_) return Status::Failure(Cause::kConnectionClosed, "the peer closed the connection");
       env_.AdvanceLocked(std::max(limit, milliseconds(0)));
@@ -76,6 +82,7 @@ class FakeEnv::Socket final : public platform::Socket {
   FakeEnv& env_;
   bool open_ = true;
   bool connected_ = false;
+  bool closedByPeer_ = false;  // accepted, then closed before any answer
 };
 
 class FakeEnv::Console final : public platform::Console {
@@ -254,6 +261,11 @@ Result<platform::LaunchOutcome> FakeEnv::RunProgramCapturingOutput(const platfor
 void FakeEnv::QueueConnect(bool accepted) {
   std::lock_guard<std::mutex> lock(mutex_);
   connectAnswers_.push_back(accepted);
+}
+
+void FakeEnv::QueueConnectClosedByPeer() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++closingConnects_;
 }
 
 void FakeEnv::SetAcceptConnects(bool accept) {

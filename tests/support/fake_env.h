@@ -100,6 +100,10 @@ class FakeEnv : public platform::Env {
   // (refused unless SetAcceptConnects(true)).
   void QueueConnect(bool accepted);
   void SetAcceptConnects(bool accept);
+  // The next accepted connect is closed by its peer before any answer, as
+  // adb closes a forward's connection that the recorder's service refused:
+  // its sends go nowhere and its receives find it closed.
+  void QueueConnectClosedByPeer();
   void SetSocketCreationFails(bool fails);
   std::vector<uint16_t> ConnectPorts() const;  // every connect attempt's port
   // Bytes the peer sends, one receive per chunk (a receive takes at most its
@@ -207,6 +211,7 @@ class FakeEnv : public platform::Env {
   std::deque<std::string> replies_;
   std::deque<std::vector<std::string>> answers_;  // one released into replies_ per request
   bool peerClosed_ = false;
+  int closingConnects_ = 0;
   bool writable_ = true;
   std::vector<FakeSend> sends_;
   int liveSockets_ = 0;

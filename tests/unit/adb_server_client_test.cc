@@ -238,12 +238,8 @@ TEST(AdbServerSessionTest, OpensWorksAndClosesThroughTheServerWithoutAnAdbProces
   std::atomic<int> offlineAnswers{2};  // a recorder adb has only just found
   ScriptedAdbServer server([&](ScriptedAdbServer::Connection& connection) {
     std::string request = connection.ReadRequest();
-    if (request.rfind("host:transport:", 0) == 0) {
+    if (request.find(":forward:") != std::string::npos) {
       if (offlineAnswers-- > 0) return connection.Write("FAIL000edevice offline");
-      connection.Write("OKAY");
-      connection.ReadRequest();
-      connection.Write("OKAY");
-    } else if (request.find(":forward:") != std::string::npos) {
       connection.Write("OKAYOKAY" + std::string("000") + std::to_string(std::to_string(simPort).size()) +
                        std::to_string(simPort));
     } else {
@@ -261,8 +257,10 @@ TEST(AdbServerSessionTest, OpensWorksAndClosesThroughTheServerWithoutAnAdbProces
     EXPECT_TRUE(session.ReadBattery().ok());
   }
   EXPECT_THAT(env.lines(), ElementsAre()) << "no adb process";
-  EXPECT_THAT(server.requests(), ElementsAre("host:transport:R1", "host:transport:R1", "host:transport:R1",
-                                             "shell:adbenable", "host-serial:R1:forward:tcp:0;tcp:9000",
+  // The service answers at once here, so no shell runs on the recorder.
+  EXPECT_THAT(server.requests(), ElementsAre("host-serial:R1:forward:tcp:0;tcp:9000",
+                                             "host-serial:R1:forward:tcp:0;tcp:9000",
+                                             "host-serial:R1:forward:tcp:0;tcp:9000",
                                              "host-serial:R1:killforward:tcp:" + std::to_string(simPort)));
 }
 
@@ -276,7 +274,7 @@ TEST(AdbServerSessionTest, WithoutAServerTheProgramDoesEveryStep) {
     ASSERT_TRUE(session.Open().ok());
     ASSERT_TRUE(session.Login("123456").ok());
   }
-  EXPECT_THAT(env.lines(), ElementsAre("-s R1 shell adbenable", "-s R1 forward tcp:0 tcp:9000",
+  EXPECT_THAT(env.lines(), ElementsAre("-s R1 forward tcp:0 tcp:9000",
                                        "-s R1 forward --remove tcp:" + std::to_string(simPort)));
 }
 
@@ -291,7 +289,7 @@ TEST(AdbServerSessionTest, ARefusalNamesTheServersReason) {
   auto opened = session.Open();
   EXPECT_EQ(opened.cause(), Cause::kNoDevice);
   EXPECT_EQ(opened.message(),
-            "preparing the recorder (shell adbenable) failed: adb server: device 'R9' not found (yet)");
+            "forwarding a local port failed: adb server: device 'R9' not found (yet)");
   EXPECT_THAT(env.lines(), ElementsAre());
 }
 

@@ -46,7 +46,6 @@ FakeLaunchReply Says(std::string errors, int status) {
 TEST(RecorderSessionTest, OpensThroughAForwardOfItsOwnAndRemovesExactlyThatForward) {
   FakeEnv env;
   env.SetAcceptConnects(true);
-  env.QueueLaunch(Prints(""));         // shell adbenable
   env.QueueLaunch(Prints("35021\n"));  // forward tcp:0 tcp:9000
   {
     RecorderSession session(env, kAdb, "emulator-5554", FleetFeatures());
@@ -55,8 +54,7 @@ TEST(RecorderSessionTest, OpensThroughAForwardOfItsOwnAndRemovesExactlyThatForwa
     EXPECT_THAT(env.ConnectPorts(), ElementsAre(35021));
   }
   EXPECT_THAT(env.LaunchLines(),
-              ElementsAre("-s emulator-5554 shell adbenable", "-s emulator-5554 forward tcp:0 tcp:9000",
-                          "-s emulator-5554 forward --remove tcp:35021"));
+              ElementsAre("-s emulator-5554 forward tcp:0 tcp:9000", "-s emulator-5554 forward --remove tcp:35021"));
   for (const FakeLaunch& launch : env.Launches()) {
     EXPECT_EQ(launch.form, FakeLaunch::Form::kCapturing);
     EXPECT_EQ(launch.limit, kBridgeWait);
@@ -69,14 +67,79 @@ TEST(RecorderSessionTest, RepeatsEachCommandWhileTheRecorderIsNotReady) {
   FakeEnv env;
   env.SetAcceptConnects(true);
   env.QueueLaunch(Prints("", LaunchOutcome::Exited(1)));  // device offline
-  env.QueueLaunch(Prints(""));
-  env.QueueLaunch(Prints("", LaunchOutcome::Exited(1)));
   env.QueueLaunch(Prints("40001"));
+  env.QueueLaunch(Prints("", LaunchOutcome::Exited(1)));  // shell adbenable, still offline
+  env.QueueLaunch(Prints(""));
+  env.QueueConnectClosedByPeer();
+  env.QueueAnswer(std::string("\x00\x2c", 2) + R"({"errCode":200,"method":"Init_Device","msg":""})");
   RecorderSession session(env, kAdb, "s1", FleetFeatures());
   ASSERT_TRUE(session.Open().ok());
   EXPECT_EQ(session.port(), 40001);
-  EXPECT_EQ(env.Launches().size(), 4u);
+  ASSERT_TRUE(session.Login("123456").ok());
+  EXPECT_THAT(env.LaunchLines(), ElementsAre("-s s1 forward tcp:0 tcp:9000", "-s s1 forward tcp:0 tcp:9000",
+                                             "-s s1 shell adbenable", "-s s1 shell adbenable"));
   EXPECT_EQ(env.Launches()[1].at - env.Launches()[0].at, kDeviceRetryPause);
+  EXPECT_EQ(env.Launches()[3].at - env.Launches()[2].at, kDeviceRetryPause);
+}
+
+// The recorder's service is enabled only when adb closes the connection
+// to the forward, the sign that the service refused it; a service that
+// answers costs no shell on the recorder.
+TEST(RecorderSessionTest, EnablesTheServiceOnlyWhenAdbClosesTheForwardsConnection) {
+  const std::string accepted = std::string("\x00\x2c", 2) + R"({"errCode":200,"method":"Init_Device","msg":""})";
+  struct Case {
+    const char* name;
+    int closedConnects;                      // connects adb closes before an answer
+    std::vector<FakeLaunchReply> launches;   // after the forward's
+    Cause cause;                             // kOk: the login succeeds
+    const char* error;
+    std::vector<std::string> lines;          // after the forward's
+    size_t connects;
+  } cases[] = {
+      {"the service answers", 0, {}, Cause::kOk, "", {}, 1},
+      {"the service is enabled first", 1, {Prints("")}, Cause::kOk, "", {"-s s1 shell adbenable"}, 2},
+      {"enabling fails",
+       1,
+       std::vector<FakeLaunchReply>(40, Says("error: device offline\n", 1)),
+       Cause::kOffline,
+       "preparing the recorder (shell adbenable) failed: adb ended with status 1: device offline",
+       {},
+       1},
+      {"the service still refuses: enabled once, never twice",
+       2,
+       {Prints("")},
+       Cause::kConnectionClosed,
+       "login (Init_Device): ",
+       {"-s s1 shell adbenable"},
+       2},
+  };
+  for (const Case& c : cases) {
+    FakeEnv env;
+    env.SetAcceptConnects(true);
+    env.QueueLaunch(Prints("35021\n"));
+    for (const FakeLaunchReply& reply : c.launches) env.QueueLaunch(reply);
+    for (int i = 0; i < c.closedConnects; ++i) env.QueueConnectClosedByPeer();
+    env.QueueAnswer(accepted);
+    {
+      RecorderSession session(env, kAdb, "s1", FleetFeatures());
+      ASSERT_TRUE(session.Open().ok()) << c.name;
+      Status login = session.Login("123456");
+      EXPECT_EQ(login.cause(), c.cause) << c.name << ": " << login.ToString();
+      EXPECT_THAT(login.message(), HasSubstr(c.error)) << c.name;
+    }
+    std::vector<std::string> lines = env.LaunchLines();
+    ASSERT_GE(lines.size(), 2u) << c.name;
+    EXPECT_EQ(lines.front(), "-s s1 forward tcp:0 tcp:9000") << c.name;
+    EXPECT_EQ(lines.back(), "-s s1 forward --remove tcp:35021") << c.name;
+    std::vector<std::string> between(lines.begin() + 1, lines.end() - 1);
+    if (std::string(c.name) == "enabling fails") {
+      EXPECT_EQ(between, std::vector<std::string>(between.size(), "-s s1 shell adbenable")) << c.name;
+    } else {
+      EXPECT_EQ(between, c.lines) << c.name;
+    }
+    EXPECT_EQ(env.ConnectPorts(), std::vector<uint16_t>(c.connects, 35021)) << c.name;
+    EXPECT_EQ(env.LiveSockets(), 0) << c.name;
+  }
 }
 
 TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
@@ -94,8 +157,6 @@ TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
        Cause::kAdbMissing,
        "adb could not be started: /opt/tools/adb: No such file or directory",
        false},
-      {"adbenable keeps failing", std::vector<FakeLaunchReply>(40, Prints("", LaunchOutcome::Exited(1))), true,
-       Cause::kAdbFailed, "shell adbenable) failed: adb ended with status 1", false},
       {"adb names the recorder unauthorized on its standard error",
        std::vector<FakeLaunchReply>(40, Says("error: device unauthorized.\n", 1)), true, Cause::kUnauthorized,
        "adb ended with status 1: device unauthorized.", false},
@@ -106,7 +167,7 @@ TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
        {Prints("", LaunchOutcome::Signalled("SIGSEGV"))},
        true,
        Cause::kAdbCrashed,
-       "(shell adbenable) failed: adb was killed by SIGSEGV",
+       "forwarding a local port failed: adb was killed by SIGSEGV",
        false},
       {"adb hangs",
        {testing::LaunchReply(LaunchOutcome::Exited(0), std::chrono::seconds(11))},
@@ -114,16 +175,17 @@ TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
        Cause::kTimedOut,
        "adb did not end within 10 s",
        false},
-      {"forward fails", {Prints("")}, true, Cause::kForwardFailed, "forwarding a local port failed", false},
-      {"forward prints no port", {Prints(""), Prints("\n")}, true, Cause::kForwardFailed, "printed no port", false},
+      {"forward fails", {}, true, Cause::kForwardFailed, "forwarding a local port failed: adb ended with status 1",
+       false},
+      {"forward prints no port", {Prints("\n")}, true, Cause::kForwardFailed, "printed no port", false},
       {"forward prints a word",
-       {Prints(""), Prints("error\n")},
+       {Prints("error\n")},
        true,
        Cause::kForwardFailed,
        "printed no port: \"error\"",
        false},
       {"connect refused",
-       {Prints(""), Prints("35021\n")},
+       {Prints("35021\n")},
        false,
        Cause::kConnectionRefused,
        "connecting to 127.0.0.1:35021 failed",
@@ -133,7 +195,7 @@ TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
     FakeEnv env;
     env.SetAcceptConnects(c.connects);
     for (const FakeLaunchReply& reply : c.launches) env.QueueLaunch(reply);
-    // "forward fails": every launch after the first exits with 1.
+    // "forward fails": every launch exits with 1.
     if (std::string(c.name) == "forward fails") {
       env.SetLaunchHandler([](const FakeLaunch&) { return Prints("", LaunchOutcome::Exited(1)); });
     }
@@ -152,7 +214,6 @@ TEST(RecorderSessionTest, OpenFailuresNameTheirCauseAndLeaveNoForward) {
 TEST(RecorderSessionTest, AFailedOperationNamesItsMethodAndTheSessionStillRemovesItsForward) {
   FakeEnv env;
   env.SetAcceptConnects(true);
-  env.QueueLaunch(Prints(""));
   env.QueueLaunch(Prints("35021\n"));
   RecorderSession session(env, kAdb, "s1", FleetFeatures());
   ASSERT_TRUE(session.Open().ok());
@@ -183,7 +244,7 @@ TEST(RecorderSessionTest, AFailedOperationNamesItsMethodAndTheSessionStillRemove
   session.Close();
   session.Close();
   EXPECT_THAT(env.LaunchLines(),
-              ElementsAre("-s s1 shell adbenable", "-s s1 forward tcp:0 tcp:9000", "-s s1 forward --remove tcp:35021"));
+              ElementsAre("-s s1 forward tcp:0 tcp:9000", "-s s1 forward --remove tcp:35021"));
 }
 
 // An exchange that fails says how: nothing came within the wait, the peer
@@ -210,7 +271,6 @@ TEST(RecorderSessionTest, AFailedExchangeSaysWhetherThePeerClosedWasSilentOrDidN
     SCOPED_TRACE(c.name);
     FakeEnv env;
     env.SetAcceptConnects(true);
-    env.QueueLaunch(Prints(""));
     env.QueueLaunch(Prints("35021\n"));
     RecorderSession session(env, kAdb, "s1", FleetFeatures());
     ASSERT_TRUE(session.Open().ok());
@@ -223,7 +283,6 @@ TEST(RecorderSessionTest, AFailedExchangeSaysWhetherThePeerClosedWasSilentOrDidN
 TEST(RecorderSessionTest, AnEmptyMessageIsNotPassedThrough) {
   FakeEnv env;
   env.SetAcceptConnects(true);
-  env.QueueLaunch(Prints(""));
   env.QueueLaunch(Prints("35021\n"));
   RecorderSession session(env, kAdb, "s1", FleetFeatures());
   ASSERT_TRUE(session.Open().ok());
@@ -269,14 +328,14 @@ TEST(RecorderSessionTest, TellsItsWatcherOfEachForwardAsSoonAsAdbHasMadeIt) {
   } cases[] = {
       {"made, then a refused connect",
        true,
-       {Prints(""), Prints("35021\n")},
-       {"-s s1 shell adbenable", "will forward s1", "-s s1 forward tcp:0 tcp:9000", "forwarded s1 35021",
+       {Prints("35021\n")},
+       {"will forward s1", "-s s1 forward tcp:0 tcp:9000", "forwarded s1 35021",
         "-s s1 forward --remove tcp:35021", "removed 35021"}},
       {"adb failed",
        true,
-       {Prints(""), CouldNotStart()},
-       {"-s s1 shell adbenable", "will forward s1", "-s s1 forward tcp:0 tcp:9000", "forwarded s1 none"}},
-      {"the run is ending", false, {Prints("")}, {"-s s1 shell adbenable", "will forward s1"}},
+       {CouldNotStart()},
+       {"will forward s1", "-s s1 forward tcp:0 tcp:9000", "forwarded s1 none"}},
+      {"the run is ending", false, {}, {"will forward s1"}},
   };
   for (const Case& c : cases) {
     FakeEnv env;
@@ -287,7 +346,7 @@ TEST(RecorderSessionTest, TellsItsWatcherOfEachForwardAsSoonAsAdbHasMadeIt) {
       RecorderSession session(env, kAdb, "s1", FleetFeatures());
       session.SetForwardWatcher(&watcher);
       EXPECT_FALSE(session.Open().ok()) << c.name;
-      EXPECT_EQ(env.ConnectPorts().size(), c.events.size() > 4 ? 1u : 0u) << c.name;
+      EXPECT_EQ(env.ConnectPorts().size(), c.events.size() > 3 ? 1u : 0u) << c.name;
     }
     for (const std::string& line : env.LaunchLines()) watcher.events.push_back(line);
     EXPECT_EQ(watcher.events, c.events) << c.name;

@@ -48,7 +48,7 @@ Library::Library(platform::Env& env, Variant variant, std::string earlyPasswordD
       features_(FeaturesOf(variant)),
       earlyPasswordDefault_(std::move(earlyPasswordDefault)),
       sockets_(StartSockets(env)),
-      session_(env, features_) {
+      link_(env, features_, kLocalPort) {
   link().StartKeepAlive();
 }
 

@@ -15,7 +15,6 @@
 #include "base/device_listing.h"
 #include "base/status.h"
 #include "core/device_link.h"
-#include "core/recorder_session.h"
 #include "core/variant.h"
 #include "platform/env.h"
 
@@ -65,7 +64,7 @@ class Library {
 
   const VariantFeatures& features() const { return features_; }
   platform::Env& env() const { return env_; }
-  DeviceLink& link() { return session_.link(); }
+  DeviceLink& link() { return link_; }
 
  private:
   platform::Env& env_;
@@ -73,8 +72,10 @@ class Library {
   const std::string earlyPasswordDefault_;
   // The socket layer while it is held; nullptr when it did not start.
   const std::unique_ptr<platform::SocketStartup> sockets_;
-  // The one recorder the C interface reaches, on port 8888.
-  RecorderSession session_;
+  // The one connection the C interface has, to port 8888: the exports
+  // drive it (ConnectDevice, the operations), and its end closes the socket
+  // without a forward removal, as an unload does.
+  DeviceLink link_;
   char deviceList_[kOwnListSlots * kDeviceSlotSize] = {};
 };
 

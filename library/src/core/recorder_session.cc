@@ -23,18 +23,12 @@ VariantFeatures FleetFeatures() {
 RecorderSession::RecorderSession(platform::Env& env, AdbPlace tool, std::string serial,
                                  const VariantFeatures& features)
     : env_(env),
-      ownPort_(true),
       tool_(std::move(tool)),
       serial_(std::move(serial)),
       features_(features),
       link_(env, features) {}
 
-RecorderSession::RecorderSession(platform::Env& env, const VariantFeatures& features)
-    : env_(env), ownPort_(false), features_(features), link_(env, features, kLocalPort) {}
-
-RecorderSession::~RecorderSession() {
-  if (ownPort_) Close();
-}
+RecorderSession::~RecorderSession() { Close(); }
 
 namespace {
 
@@ -114,8 +108,7 @@ Result<std::string> RecorderSession::RunStepUntilReady(Step step) {
 
 Status RecorderSession::Open() {
   Close();
-  Result<std::string> enable = RunStepUntilReady(Step::kEnable);
-  if (!enable.ok()) return enable.status().Within("preparing the recorder (shell adbenable) failed");
+  enabled_ = false;
   if (watcher_ != nullptr && !watcher_->WillForward(serial_)) {
     return Status::Failure(Cause::kCancelled, "forwarding a local port refused: the run is ending");
   }
@@ -131,10 +124,22 @@ Status RecorderSession::Open() {
   if (!port) {
     return Status::Failure(Cause::kForwardFailed, "adb forward printed no port: \"" + FirstLine(forward.value()) + "\"");
   }
+  return Connect();
+}
+
+Status RecorderSession::Connect() {
   if (!link_.ConnectToPort(*port_)) {
     return Status::Failure(Cause::kConnectionRefused, "connecting to 127.0.0.1:" + std::to_string(*port_) + " failed");
   }
   return Status::Ok();
+}
+
+Status RecorderSession::EnableServiceAndReconnect() {
+  enabled_ = true;
+  link_.DisconnectDevice();
+  Result<std::string> enable = RunStepUntilReady(Step::kEnable);
+  if (!enable.ok()) return enable.status().Within("preparing the recorder (shell adbenable) failed");
+  return Connect();
 }
 
 void RecorderSession::Close() {
@@ -151,6 +156,15 @@ Status RecorderSession::Login(const std::string& password) {
   Json::Value data(Json::objectValue);
   data["IDCode"] = password;
   Result<Json::Value> reply = velkor::Exchange(link_, "Init_Device", data);
+  // adb accepts the connect to its forward and closes it when the
+  // recorder's service does not take it: a service not yet enabled since
+  // the recorder started. Enabling it costs a shell on the recorder, so it
+  // is done only then, once; the login asks nothing that a retry could do
+  // twice.
+  if (!reply.ok() && reply.status().cause() == Cause::kConnectionClosed && !enabled_) {
+    if (Status enabled = EnableServiceAndReconnect(); !enabled.ok()) return enabled;
+    reply = velkor::Exchange(link_, "Init_Device", data);
+  }
   if (!reply.ok()) {
     Status why = reply.status().Within("login (Init_Device)");
     return why.cause() == Cause::kRefusedByRecorder ? why.As(Cause::kWrongPassword) : why;

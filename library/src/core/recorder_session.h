@@ -80,22 +80,18 @@ class RecorderSession final : public Recorder {
   // env must outlive the session. Every run of the tool is awaited for at
   // most kBridgeWait, with its standard output captured.
   RecorderSession(platform::Env& env, AdbPlace tool, std::string serial, const VariantFeatures& features);
-  // The C interface's session: the fixed local port kLocalPort, the tool in
-  // the "adb" folder beside the host program, the serial SelectDevice gives
-  // and the build's keep-alive. The exported functions drive its link()
-  // (ConnectDevice, the operations); Open() and Close() are not for it, and
-  // its end closes the socket without a forward removal, as an unload does.
-  RecorderSession(platform::Env& env, const VariantFeatures& features);
-  ~RecorderSession() override;  // a session with a port of its own: Close()
+  ~RecorderSession() override;  // Close()
   RecorderSession(const RecorderSession&) = delete;
   RecorderSession& operator=(const RecorderSession&) = delete;
 
-  // "-s SERIAL shell adbenable", "-s SERIAL forward tcp:0 tcp:9000" (whose
-  // output is the local port), each again while adb fails for at most
-  // kDeviceReadyWait (a recorder adb has only just found is offline for a
-  // moment), then the connect to that port.
+  // "-s SERIAL forward tcp:0 tcp:9000" (whose output is the local port),
+  // again while adb fails for at most kDeviceReadyWait (a recorder adb has
+  // only just found is offline for a moment), then the connect to that port.
   Status Open() override;
-  // A refusal is kWrongPassword, with the recorder's errCode.
+  // A refusal is kWrongPassword, with the recorder's errCode. When adb
+  // closes the connection because the recorder's service is not enabled,
+  // "-s SERIAL shell adbenable" (again while adb fails, as above), a new
+  // connect and the login once more.
   Status Login(const std::string& password) override;
   Result<std::string> IdCode() override;
   Result<Record> ReadRecord() override;
@@ -132,15 +128,17 @@ class RecorderSession final : public Recorder {
   // shell printed.
   Result<std::string> RunStep(Step step);
   Result<std::string> RunStepUntilReady(Step step);
+  Status Connect();
+  Status EnableServiceAndReconnect();
 
   platform::Env& env_;
-  const bool ownPort_;  // a fleet session: its port chosen by adb
   AdbPlace tool_;
   std::string serial_;
   VariantFeatures features_;
   DeviceLink link_;
   std::optional<std::uint16_t> port_;
   std::string password_;
+  bool enabled_ = false;  // "shell adbenable" ran since Open()
   ForwardWatcher* watcher_ = nullptr;
   std::optional<std::uint16_t> server_;
 };
