@@ -190,13 +190,7 @@ Result<std::int64_t> AuditLog::Start(const AuditStart& start) {
   row.state = "started";
   if (start.before) row.recordBefore = RecordJson(*start.before);
   row.detail = start.detail;
-  std::lock_guard<std::mutex> lock(mutex_);
-  SqliteTransaction transaction(db_);
-  if (Status begun = transaction.Begin(); !begun.ok()) return begun;
-  Result<std::int64_t> id = InsertLocked(row);
-  if (!id.ok()) return id;
-  if (Status committed = transaction.Commit(); !committed.ok()) return committed;
-  return id;
+  return Write(std::move(row));
 }
 
 Status AuditLog::Finish(std::int64_t startedId, const Status& result, const std::optional<Record>& after) {
@@ -209,22 +203,74 @@ Status AuditLog::Finish(std::int64_t startedId, const Status& result, const std:
     row.result = result.message();
     row.cause = CauseName(result.cause());
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  Result<std::int64_t> written = Write(std::move(row));
+  return written.ok() ? Status::Ok() : written.status();
+}
+
+Result<std::int64_t> AuditLog::Write(AuditRow row) {
+  PendingRow mine;
+  mine.row = std::move(row);
+  std::unique_lock<std::mutex> lock(queueMutex_);
+  queue_.push_back(&mine);
+  while (!mine.done) {
+    if (writing_) {
+      written_.wait(lock);
+      continue;
+    }
+    // No transaction is under way: this thread writes what waits, its own
+    // row among it, while the rows handed in meanwhile wait for the next.
+    writing_ = true;
+    std::vector<PendingRow*> batch;
+    batch.swap(queue_);
+    lock.unlock();
+    WriteBatch(batch);
+    lock.lock();
+    for (PendingRow* pending : batch) pending->done = true;
+    writing_ = false;
+    written_.notify_all();
+  }
+  return mine.written;
+}
+
+void AuditLog::WriteBatch(const std::vector<PendingRow*>& batch) {
+  std::lock_guard<std::mutex> lock(dbMutex_);
   SqliteTransaction transaction(db_);
-  if (Status begun = transaction.Begin(); !begun.ok()) return begun;
+  Status failed = transaction.Begin();
+  for (PendingRow* pending : batch) {
+    if (!failed.ok()) break;
+    if (pending->row.startedId) {
+      if (Status found = FillFromStartedRow(pending->row); !found.ok()) {
+        pending->written = found;
+        pending->failedAlone = true;
+        continue;
+      }
+    }
+    Result<std::int64_t> id = InsertLocked(pending->row);
+    if (!id.ok()) {
+      failed = id.status();
+      break;
+    }
+    pending->written = id;
+  }
+  if (failed.ok()) failed = transaction.Commit();
+  if (failed.ok()) return;
+  // Rolled back, or never begun: no row of the batch was written.
+  for (PendingRow* pending : batch) {
+    if (!pending->failedAlone) pending->written = failed;
+  }
+}
+
+Status AuditLog::FillFromStartedRow(AuditRow& row) {
   Result<SqliteStatement> statement = db_.Prepare("SELECT serial, operation FROM audit WHERE id = ?");
   if (!statement.ok()) return statement.status();
-  statement.value().Bind(1, startedId);
+  statement.value().Bind(1, *row.startedId);
   Result<bool> found = statement.value().Step();
   if (!found.ok()) return found.status().Within("cannot read the audit database " + db_.path());
   if (!found.value()) {
-    return Status::Failure(Cause::kSystem, "audit row " + std::to_string(startedId) + " is missing");
+    return Status::Failure(Cause::kSystem, "audit row " + std::to_string(*row.startedId) + " is missing");
   }
   row.serial = statement.value().Text(0).value_or("");
   row.operation = statement.value().Text(1).value_or("");
-  Result<std::int64_t> inserted = InsertLocked(row);
-  if (!inserted.ok()) return inserted.status();
-  if (Status committed = transaction.Commit(); !committed.ok()) return committed;
   return Status::Ok();
 }
 
@@ -261,7 +307,7 @@ Result<std::vector<AuditRow>> AuditLog::History(const std::optional<std::string>
 }
 
 Result<std::vector<AuditRow>> AuditLog::Select(const std::string& where, const std::vector<std::string>& parameters) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(dbMutex_);
   if (!version_) return std::vector<AuditRow>();  // a database nothing was written to yet
   // A database older than the cause column is read as it is.
   const char* cause = *version_ >= 1 ? "cause" : "NULL";

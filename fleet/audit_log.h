@@ -6,9 +6,17 @@
 // once (WAL, busy timeout) and for the worker threads of one. A row's time
 // is taken while its transaction holds the write lock, so the ids, in the
 // order the writes happened, and the times agree.
+//
+// Each row is on disk (SQLite's full synchronous commit) before Start or
+// Finish returns, so a power cut never loses the record of a change that
+// was made. That costs a flush of the disk per transaction; rows that
+// workers of one run hand in while a transaction is under way go into the
+// next one together (a group commit), so eight recorders changed at once
+// cost two or three flushes rather than sixteen.
 #ifndef VELKOR_FLEET_AUDIT_LOG_H_
 #define VELKOR_FLEET_AUDIT_LOG_H_
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -70,6 +78,7 @@ class AuditLog {
   // file: nothing was audited yet.
   static Result<std::optional<AuditLog>> OpenForReading(const std::string& path);
 
+  // Moved only while no row is being written.
   AuditLog(AuditLog&& other) noexcept
       : db_(std::move(other.db_)), hostUser_(std::move(other.hostUser_)), version_(other.version_) {}
 
@@ -85,10 +94,27 @@ class AuditLog {
  private:
   AuditLog(SqliteConnection db, std::string hostUser, std::optional<int> version)
       : db_(std::move(db)), hostUser_(std::move(hostUser)), version_(version) {}
+  // A row handed in, waiting for the transaction that writes it.
+  struct PendingRow {
+    AuditRow row;  // a Finish's row (startedId set) takes its serial and operation from the started row
+    Result<std::int64_t> written = Status::Failure(Cause::kSystem, "not written");
+    bool failedAlone = false;  // its own fault, whatever became of the batch
+    bool done = false;
+  };
+  // Writes the row with those handed in meanwhile: its id, or why not.
+  Result<std::int64_t> Write(AuditRow row);
+  // One transaction for the batch; each row's outcome set. A Finish whose
+  // started row is missing fails alone; anything else fails the batch.
+  void WriteBatch(const std::vector<PendingRow*>& batch);
+  Status FillFromStartedRow(AuditRow& row);
   Result<std::int64_t> InsertLocked(const AuditRow& row);
   Result<std::vector<AuditRow>> Select(const std::string& where, const std::vector<std::string>& parameters);
 
-  std::mutex mutex_;  // one transaction at a time on the shared connection
+  std::mutex dbMutex_;  // one user of the shared connection at a time
+  std::mutex queueMutex_;
+  std::condition_variable written_;
+  std::vector<PendingRow*> queue_;  // handed in, not yet taken by a writer
+  bool writing_ = false;            // a thread is writing a batch
   SqliteConnection db_;
   std::string hostUser_;
   // The schema version read: kAuditSchemaVersion once opened for writing;

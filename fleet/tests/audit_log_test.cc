@@ -195,6 +195,49 @@ TEST(AuditLogTest, TwoRunsRecordAtOnceInWalModeAndTheOrderOfIdsIsTheOrderOfTimes
   EXPECT_EQ(QueryDirectly(path, "PRAGMA journal_mode"), "wal");
 }
 
+// The workers of one run write through one log at once, as a run's eight
+// recorders do: every row is written with its own id and tied to its own
+// started row, and an end whose started row is missing fails by itself,
+// whichever other rows shared its transaction.
+TEST(AuditLogTest, WorkersOfOneRunWriteAtOnceAndAFaultyRowFailsAlone) {
+  TempDir folder;
+  auto audit = AuditLog::Open(folder.File("audit.db"), "ann");
+  ASSERT_TRUE(audit.ok());
+  constexpr int kWorkers = 8;
+  constexpr int kRounds = 20;
+  std::vector<std::string> faults(kWorkers);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      const std::string serial = "rec-" + std::to_string(w);
+      for (int round = 0; round < kRounds; ++round) {
+        auto started = audit.value().Start({serial, "assign", std::nullopt, std::nullopt});
+        if (!started.ok()) faults[w] += "start: " + started.status().ToString() + "\n";
+        Status bogus = audit.value().Finish(1000000 + w, Status::Ok());
+        if (bogus.message().find("audit row " + std::to_string(1000000 + w) + " is missing") == std::string::npos) {
+          faults[w] += "bogus end: " + bogus.ToString() + "\n";
+        }
+        if (started.ok() && !audit.value().Finish(started.value(), Status::Ok()).ok()) faults[w] += "end\n";
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (int w = 0; w < kWorkers; ++w) EXPECT_EQ(faults[w], "") << "worker " << w;
+
+  std::vector<AuditRow> rows = audit.value().History(std::nullopt).value();
+  ASSERT_EQ(rows.size(), 2u * kWorkers * kRounds);
+  std::map<std::int64_t, const AuditRow*> started;
+  for (const AuditRow& row : rows) {
+    if (!row.startedId) {
+      started[row.id] = &row;
+      continue;
+    }
+    ASSERT_EQ(started.count(*row.startedId), 1u) << "an end follows its own started row: " << row.id;
+    EXPECT_EQ(row.serial, started[*row.startedId]->serial);
+    EXPECT_EQ(row.state, "done");
+  }
+}
+
 // Databases today's code made, in both of their forms, reach the current
 // version with every row kept; two runs opening one at once migrate it once.
 TEST(AuditSchemaTest, DatabasesMadeBeforeVersionsWereKeptAreMigratedWithTheirRows) {

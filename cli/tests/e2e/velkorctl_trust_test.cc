@@ -5,11 +5,14 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <thread>
 
 #include "e2e_fixture.h"
 #include "fleet/audit_log.h"
+#include "fleet/forward_notes.h"
 
 namespace velkorctl::e2e {
 namespace {
@@ -89,10 +92,28 @@ class KilledRun : public VelkorctlEndToEnd {
 
 // A run killed outright leaves its forwards; the next run removes them
 // before it makes its own, and says how many.
+// The forwards the run with this pid has noted in its runtime folder.
+int NotedForwards(pid_t pid) {
+  namespace fs = std::filesystem;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(runtime, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().filename() == "forwards-" + std::to_string(pid)) {
+      return static_cast<int>(velkor::fleet::ParseForwardNote(ReadFile(it->path().string())).size());
+    }
+  }
+  return 0;
+}
+
 TEST_F(KilledRun, TheNextRunRemovesTheForwardsItLeft) {
   StartRecorders([](int) { return std::vector<std::string>{"--reply-delay", "6000", "--only-method", "GetZFYInfo"}; });
   auto killed = Start({"info", "--all"}, "killed");
   ASSERT_TRUE(AllForwarded()) << Forwards();
+  // A run notes a forward just after adb has made it: the kill comes once
+  // every forward is noted (a kill between the two leaves that one forward
+  // unnoted).
+  ASSERT_TRUE(velkor::testing::Eventually([&] { return NotedForwards(killed->pid()) == kRecorders; },
+                                          std::chrono::seconds(30)));
   killed->Signal(SIGKILL);
   ASSERT_EQ(killed->Wait(std::chrono::seconds(10)), 128 + SIGKILL);
   ASSERT_NE(Forwards(), "") << "adb keeps what a killed run forwarded";
