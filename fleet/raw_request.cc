@@ -6,15 +6,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/changing_methods.h"
 #include "base/json_parse.h"
 #include "base/record_fields.h"
 
 namespace velkor::fleet {
 namespace {
-
-// The methods that change what a recorder holds: its record, its clock, its
-// storage mode, its password, its face information.
-constexpr const char* kChangingMethods[] = {"WriteZFYInfo", "SyncDevTime", "SetMSDC", "updatepwd", "FaceInfo"};
 
 Status Invalid(std::string why) { return Status::Failure(Cause::kInvalidArgument, std::move(why)); }
 
@@ -45,8 +42,7 @@ Result<RawRequest> ParseRawRequest(const std::string& text) {
   const Json::Value& root = request.root;
   const Json::Value& method = root["method"];
   request.method = method.isString() ? method.asString() : "(none)";
-  request.changesRecorder = std::find(std::begin(kChangingMethods), std::end(kChangingMethods), request.method) !=
-                            std::end(kChangingMethods);
+  request.changesRecorder = MethodChangesRecorder(request.method);
   const Json::Value& data = root["data"];
   if (!data.isNull() && !data.isObject()) return Invalid("the request's \"data\" must be an object");
   if (root.isMember("password") || (data.isObject() && data.isMember("password"))) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/changing_methods.h"
 #include "base/clock_text.h"
 #include "tool/core/control_ids.h"
 #include "tool/core/edit_limit.h"
@@ -1015,9 +1016,19 @@ void CDorvaneDlg::OnSendRaw() {
     if (LostRecorder()) return;
     ShowNotice(kRawSendErrorText);
     return;
+  // A message that changes the recorder (its record, password, clock) is
+  // sent under the recorder's claim like every write; a question is not.
+  std::unique_ptr<RecorderHold> hold;
+  if (velkor::MethodChangesRecorder(velkor::MethodOfRequest(text))) {
+    hold = ClaimForWrite(what);
+    if (!hold) return;
   }
+  }
+    hold.reset();
   char reply[kReplySize] = {};
-  if (m_library.VELKOR_API_RecvMsg(reply) <= 0) {
+  const bool replied = m_library.VELKOR_API_RecvMsg(reply) > 0;
+  hold.reset();
+  if (!replied) {
     LogActivity(LogText(logtext::kNoReply, {{"what", what}}));
     if (LostRecorder()) return;
     ShowNotice(kRawNoReplyText);

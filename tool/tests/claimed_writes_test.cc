@@ -40,6 +40,9 @@ struct WriteCase {
   const char* what;
   // Makes the write fail (the recorder refuses, does not answer, adb fails).
   std::function<void(FakeLibrary&, FakeHost&)> fail;
+  // Whether success is told in a box; the message console shows the reply
+  // in its own box instead.
+  bool toldInABox = true;
 };
 
 void PrintTo(const WriteCase& write, std::ostream* out) { *out << write.name; }
@@ -63,6 +66,8 @@ const WriteCase kWrites[] = {
      [](FakeLibrary& lib, FakeHost&) { lib.replies.clear(); }},
     {"FaceInformation", IDC_SEND_FACE_INFO, {"VELKOR_API_SendMsg", "VELKOR_API_RecvMsg"}, "zh:face",
      [](FakeLibrary& lib, FakeHost&) { lib.replies.clear(); }},
+    {"RawMessage", IDC_SEND_RAW, {"VELKOR_API_SendMsg", "VELKOR_API_RecvMsg"}, "zh:raw",
+     [](FakeLibrary& lib, FakeHost&) { lib.replies.clear(); }, false},
     {"Photo", IDC_UPLOAD_PHOTO, {}, "zh:upload", [](FakeLibrary&, FakeHost& host) {
        host.pushRun = {RunOutcome::kExited, 1, "", "adb: error: failed to copy: no space left\n"};
      }},
@@ -77,6 +82,7 @@ class ClaimedWriteTest : public DialogTest, public ::testing::WithParamInterface
     host_.texts[IDC_OLD_PASSWORD] = "123456";
     host_.texts[IDC_NEW_PASSWORD] = host_.texts[IDC_CONFIRM_PASSWORD] = "654321";
     PutFaceInfo(host_);
+    host_.texts[IDC_RAW_REQUEST] = R"({"method":"SetMSDC","request":true,"seq":1})";
     // The photo goes to the folder the face information's reply named.
     lib_.replies.push_back(std::string("{\"data\":{\"absolute\":\"/sdcard/face/1\"},\"errCode\":200}"));
     host_.Click(IDC_SEND_FACE_INFO);
@@ -117,6 +123,10 @@ TEST_P(ClaimedWriteTest, TheClaimIsHeldForTheWriteAndReleasedBeforeTheUserIsTold
   ASSERT_THAT(held, Not(IsEmpty())) << "the write was made";
   EXPECT_THAT(held, Each(kHeldFake0001));
   EXPECT_THAT(host_.held, IsEmpty());
+  if (!GetParam().toldInABox) {
+    EXPECT_EQ(host_.texts[IDC_RAW_REPLY], "{\"errCode\":200}") << "the reply is shown";
+    return;
+  }
   ASSERT_THAT(heldAtBoxes_, Not(IsEmpty())) << "the outcome is shown";
   EXPECT_THAT(heldAtBoxes_, Each(IsEmpty())) << "no claim waits on a box the user may leave open";
 }
