@@ -104,5 +104,6 @@
 #define IDC_STATUS 1081              /* label: the last command's outcome */
 #define IDC_LOG_GROUP 1082
 #define IDC_LOG 1083                 /* several lines, read-only: the activity log */
+#define IDC_FLEET_BOARD 1084         /* button: open the fleet board */
 
 #endif /* DORVANE_CORE_CONTROL_IDS_H_ */

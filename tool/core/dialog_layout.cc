@@ -110,6 +110,9 @@ const ControlLayout kDialogLayout[] = {
     // of either language ("emulator-5556  (not authorized)") shows whole.
     {IDC_RECORDER, kList, "", 507, 55, 140, 80, kShown, kPanel},
     {IDC_REFRESH_RECORDERS, kButton, "刷新", 455, 73, 47, 14, kShown, kPanel},
+    // Every recorder at once, in a window of its own: below the chooser's
+    // button, clear of the list the chooser drops.
+    {IDC_FLEET_BOARD, kButton, "总览...", 455, 91, 47, 14, kShown, kPanel},
     {IDC_LOG_GROUP, kGroup, "操作记录", 452, 141, 201, 233, kShown, kPanel},
     {IDC_LOG, kMultiLine, "", 460, 155, 186, 213, kShown, kPanel},
 };

@@ -261,6 +261,10 @@ Listing CDorvaneDlg::ListRecorders(int timeoutMs) {
   return ListingFrom(run);
 }
 
+void CDorvaneDlg::OnFleetBoard() {
+  m_host.OpenFleetBoard(m_strConfigPath, m_nLanguage, m_host.GetItemText(IDC_PASSWORD));
+}
+
 void CDorvaneDlg::OnRefreshRecorders() {
   const Listing listing = ListRecorders();
   if (listing.result == ListingResult::kNoAdb) {
@@ -484,6 +488,7 @@ bool CDorvaneDlg::OnClicked(int id) {
     case IDC_UPLOAD_PHOTO: OnUploadPhoto(); return true;
     case IDC_SEND_RAW: OnSendRaw(); return true;
     case IDC_REFRESH_RECORDERS: OnRefreshRecorders(); return true;
+    case IDC_FLEET_BOARD: OnFleetBoard(); return true;
     default: return false;
   }
 }
@@ -1011,11 +1016,6 @@ void CDorvaneDlg::OnSendRaw() {
   }
   // The request may hold a password: the log gets its size only.
   const std::string what = LogText(logtext::kRaw, {{"size", std::to_string(text.size())}});
-  if (m_library.VELKOR_API_SendMsg(text.data(), static_cast<std::int32_t>(text.size())) <= 0) {
-    LogActivity(LogText(logtext::kNotSent, {{"what", what}}));
-    if (LostRecorder()) return;
-    ShowNotice(kRawSendErrorText);
-    return;
   // A message that changes the recorder (its record, password, clock) is
   // sent under the recorder's claim like every write; a question is not.
   std::unique_ptr<RecorderHold> hold;
@@ -1023,8 +1023,13 @@ void CDorvaneDlg::OnSendRaw() {
     hold = ClaimForWrite(what);
     if (!hold) return;
   }
-  }
+  if (m_library.VELKOR_API_SendMsg(text.data(), static_cast<std::int32_t>(text.size())) <= 0) {
     hold.reset();
+    LogActivity(LogText(logtext::kNotSent, {{"what", what}}));
+    if (LostRecorder()) return;
+    ShowNotice(kRawSendErrorText);
+    return;
+  }
   char reply[kReplySize] = {};
   const bool replied = m_library.VELKOR_API_RecvMsg(reply) > 0;
   hold.reset();

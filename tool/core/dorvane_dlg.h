@@ -97,6 +97,8 @@ class CDorvaneDlg {
   // Lists the recorders again (adb's own listing, with their states) and
   // fills the chooser, keeping the user's choice.
   void OnRefreshRecorders();
+  // Opens the fleet board with this dialog's settings and password.
+  void OnFleetBoard();
   // The user chose a recorder: a session with another one ends, and the
   // library selects it for the next login.
   void OnSelChangeRecorder();

@@ -189,6 +189,12 @@ class DialogHost {
   // recorder only while it holds the hold. The holder and the message are
   // converted to the ANSI code page like every text here.
   virtual ClaimOutcome ClaimRecorder(const std::string& serial) = 0;
+  // Opens the fleet board's window beside the dialog (tool/board/), or
+  // brings it to the front when it is open, handing it the dialog's
+  // Config.ini, language (1 Chinese, 2 English) and password box (ANSI
+  // code page). The board runs on its own from then on; the dialog does not
+  // wait for it.
+  virtual void OpenFleetBoard(const std::string& configPath, int language, const std::string& password) = 0;
   // The folder of Dorvane's own files in the user's data folder (Linux:
   // $XDG_DATA_HOME/Dorvane, Windows: %LOCALAPPDATA%\Dorvane), not
   // necessarily existing yet; "" when there is none.

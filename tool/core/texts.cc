@@ -55,6 +55,7 @@ const ExtraControlText kExtraControlTexts[kExtraControlTextCount] = {
     {"recorder", IDC_RECORDER_GROUP, "记录仪"},
     {"choose", IDC_RECORDER_LABEL, "选择："},
     {"refresh", IDC_REFRESH_RECORDERS, "刷新"},
+    {"board", IDC_FLEET_BOARD, "总览..."},
     {"connected", IDC_CONNECTED_LABEL, "已连接："},
     {"activity", IDC_LOG_GROUP, "操作记录"},
 };

@@ -61,7 +61,7 @@ struct ExtraControlText {
   int id;
   const char* defaultText;
 };
-constexpr std::size_t kExtraControlTextCount = 26;
+constexpr std::size_t kExtraControlTextCount = 27;
 extern const ExtraControlText kExtraControlTexts[kExtraControlTextCount];
 
 // Shown in place of a message whose text is missing, by language slot.

@@ -93,10 +93,15 @@ std::optional<std::vector<AutomationStep>> ParseAutomation(const std::string& sc
     } else if (name == "screenshot") {
       if (value.empty()) return bad("needs a file: screenshot=PATH");
       steps.push_back({AutomationStep::Kind::kScreenshot, 0, 0, value});
+    } else if (name == "board" && !hasValue) {
+      steps.push_back({AutomationStep::Kind::kOpenBoard, IDC_FLEET_BOARD, 0, ""});
+    } else if (name == "boardshot") {
+      if (value.empty()) return bad("needs a file: boardshot=PATH");
+      steps.push_back({AutomationStep::Kind::kBoardShot, 0, 0, value});
     } else if (name == "quit" && !hasValue) {
       steps.push_back({AutomationStep::Kind::kQuit, 0, 0, ""});
     } else {
-      return bad("unknown (login=, getinfo, type=, click=, choose=, wait=, screenshot=, quit)");
+      return bad("unknown (login=, getinfo, type=, click=, choose=, wait=, screenshot=, board, boardshot=, quit)");
     }
   }
   return steps;
@@ -150,17 +155,30 @@ void Automation::Run(const AutomationStep& step) {
     }
     case AutomationStep::Kind::kWait:
       return;
-    case AutomationStep::Kind::kScreenshot: {
-      const QString path = FromAnsi(step.text);
-      QDir().mkpath(QFileInfo(path).absolutePath());
-      if (!dialog_.grab().save(path, "PNG")) return Fail(QStringLiteral("could not save %1").arg(path));
-      report_(QStringLiteral("screenshot %1").arg(path));
-      return;
+    case AutomationStep::Kind::kScreenshot:
+      return SavePicture(dialog_, step.text);
+    case AutomationStep::Kind::kOpenBoard: {
+      QWidget* button = dialog_.Control(step.id);
+      auto* more = qobject_cast<QAbstractButton*>(dialog_.Control(IDC_MORE));
+      if (button != nullptr && !button->isVisible() && more != nullptr && more->isEnabled()) more->click();
+      return Run({AutomationStep::Kind::kClick, step.id, 0, ""});
+    }
+    case AutomationStep::Kind::kBoardShot: {
+      BoardWindow* board = dialog_.Board();
+      if (board == nullptr || !board->isVisible()) return Fail(QStringLiteral("no fleet board is open"));
+      return SavePicture(*board, step.text);
     }
     case AutomationStep::Kind::kQuit:
       dialog_.close();
       return;
   }
+}
+
+void Automation::SavePicture(QWidget& window, const std::string& file) {
+  const QString path = FromAnsi(file);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (!window.grab().save(path, "PNG")) return Fail(QStringLiteral("could not save %1").arg(path));
+  report_(QStringLiteral("screenshot %1").arg(path));
 }
 
 void Automation::Fail(const QString& why) {

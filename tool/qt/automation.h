@@ -12,6 +12,9 @@
 //   click=ID          click button ID (1061 shows or hides the extra panel)
 //   wait=MS           pause MS milliseconds
 //   screenshot=PATH   save a picture of the dialog as PNG (the folder is made)
+//   board             click the button that opens the fleet board (showing
+//                     the extra panel it sits on first, as a user would)
+//   boardshot=PATH    save a picture of the fleet board's window as PNG
 //   quit              close the dialog as its close box does
 #ifndef DORVANE_QT_AUTOMATION_H_
 #define DORVANE_QT_AUTOMATION_H_
@@ -31,11 +34,11 @@ namespace dorvane::qt {
 class QtDialogHost;
 
 struct AutomationStep {
-  enum class Kind { kType, kClick, kChoose, kWait, kScreenshot, kQuit };
+  enum class Kind { kType, kClick, kChoose, kWait, kScreenshot, kOpenBoard, kBoardShot, kQuit };
   Kind kind;
   int id = 0;         // kType, kClick
   int waitMs = 0;     // kWait; kChoose: the recorder's index in the chooser
-  std::string text;   // kType: the text; kScreenshot: the path
+  std::string text;   // kType: the text; kScreenshot, kBoardShot: the path
 
   bool operator==(const AutomationStep& other) const {
     return kind == other.kind && id == other.id && waitMs == other.waitMs && text == other.text;
@@ -57,7 +60,7 @@ class Automation : public QObject {
              int stepDelayMs = 300);
 
   // True when a step could not be done: a control missing or disabled, a
-  // picture not saved.
+  // picture not saved, no board open for its picture.
   bool Failed() const { return failed_; }
   bool Finished() const { return next_ >= steps_.size(); }
 
@@ -65,6 +68,7 @@ class Automation : public QObject {
   void Next();
   void Run(const AutomationStep& step);
   void Fail(const QString& why);
+  void SavePicture(QWidget& window, const std::string& path);
 
   QtDialogHost& dialog_;
   std::vector<AutomationStep> steps_;

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -31,6 +32,7 @@
 #include "tool/core/control_ids.h"
 #include "tool/profile/user_profile.h"
 #include "tool/qt/about_box.h"
+#include "tool/qt/board_real_parts.h"
 #include "tool/qt/file_filters.h"
 #include "tool/qt/program_icon.h"
 #include "tool/qt/wait_cursor.h"
@@ -454,6 +456,20 @@ ClaimOutcome QtDialogHost::ClaimRecorder(const std::string& serial) {
     outcome.status = claim.status();
   }
   return outcome;
+}
+
+void QtDialogHost::OpenFleetBoard(const std::string& configPath, int language, const std::string& password) {
+  if (board_ == nullptr) {
+    const std::string programDirectory = ToAnsi(QFileInfo(FromAnsi(programPath_)).absolutePath());
+    board_ = new BoardWindow(RealBoardParts(programDirectory), board::BoardSetup{configPath, language, password}, this);
+    board_->setAttribute(Qt::WA_DeleteOnClose);  // closing ends its tracking and jobs
+  } else {
+    board_->Core().SetLanguage(language);
+    board_->Core().SetPassword(password);
+  }
+  board_->show();
+  board_->raise();
+  board_->activateWindow();
 }
 
 std::string QtDialogHost::UserDataDirectory() {

@@ -7,6 +7,7 @@
 #define DORVANE_QT_QT_DIALOG_HOST_H_
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <map>
@@ -21,6 +22,7 @@
 #include "tool/core/host.h"
 #include "tool/core/library_api.h"
 #include "tool/qt/ansi_text.h"
+#include "tool/qt/board_window.h"
 #include "tool/qt/dialog_units.h"
 
 class QMenu;
@@ -55,6 +57,8 @@ class QtDialogHost : public QDialog, public DialogHost {
   QMenu* CreateSystemMenu(QWidget* parent);
   // A system command, as the system menu gives it.
   void SystemCommand(unsigned commandId);
+  // The fleet board's window while it is open, else nullptr.
+  BoardWindow* Board() const { return board_; }
 
   // --- DialogHost ---
   CodePage TextCodePage() const override;
@@ -84,6 +88,10 @@ class QtDialogHost : public QDialog, public DialogHost {
   void SetTimer(int periodMs) override;
   // velkor's claim in the user's runtime folder, under the wait cursor.
   ClaimOutcome ClaimRecorder(const std::string& serial) override;
+  // The board's window beside the dialog, one at a time: a second call
+  // brings the open one to the front with the dialog's language and
+  // password. It closes and goes on its own; the dialog's end takes it along.
+  void OpenFleetBoard(const std::string& configPath, int language, const std::string& password) override;
   std::string UserDataDirectory() override;
   std::string ProgramPath() override { return programPath_; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -126,6 +134,7 @@ class QtDialogHost : public QDialog, public DialogHost {
   bool panelShown_ = false;
   std::set<int> hiddenByCore_;  // controls the core hid: the panel's toggle leaves them hidden
   QTimer timer_;                // the core's, started by SetTimer
+  QPointer<BoardWindow> board_;  // a child window, deleted when closed
   std::unique_ptr<CDorvaneDlg> core_;
 };
 

@@ -203,5 +203,24 @@ TEST_F(CommandTest, UnknownIdsAreLeftToTheHost) {
   EXPECT_THAT(lib_.calls, IsEmpty());
 }
 
+// The board opens with what the dialog holds at the click: its Config.ini,
+// the language chosen now, and the password typed so far (logged in or not).
+TEST_F(DialogTest, TheBoardOpensWithTheDialogsConfigLanguageAndPassword) {
+  ConfigValues english;
+  english.language = "2";
+  Start(english);
+  host_.SetItemText(IDC_PASSWORD, "654321");
+  host_.Click(IDC_FLEET_BOARD);
+  host_.SetComboSelection(IDC_LANGUAGE, 0);
+  dlg_.OnSelChange(IDC_LANGUAGE);
+  host_.Click(IDC_FLEET_BOARD);
+  ASSERT_EQ(host_.boardOpenings.size(), 2u);
+  EXPECT_EQ(host_.boardOpenings[0].configPath, ConfigPath());
+  EXPECT_EQ(host_.boardOpenings[0].language, 2);
+  EXPECT_EQ(host_.boardOpenings[0].password, "654321");
+  EXPECT_EQ(host_.boardOpenings[1].language, 1);
+  EXPECT_EQ(host_.texts[IDC_FLEET_BOARD], "总览...");
+}
+
 }  // namespace
 }  // namespace dorvane::testing

@@ -112,6 +112,10 @@ ProgramRun FakeHost::RunProgram(const std::string& program, const std::vector<st
   return next;
 }
 
+void FakeHost::OpenFleetBoard(const std::string& configPath, int language, const std::string& password) {
+  boardOpenings.push_back({configPath, language, password});
+}
+
 ClaimOutcome FakeHost::ClaimRecorder(const std::string& serial) {
   claims.push_back(serial);
   ClaimOutcome outcome;

@@ -52,6 +52,7 @@ class FakeHost : public DialogHost {
   long long UtcSeconds() override { return utcSeconds; }
   void SetTimer(int periodMs) override { timerPeriod = periodMs; }
   ClaimOutcome ClaimRecorder(const std::string& serial) override;
+  void OpenFleetBoard(const std::string& configPath, int language, const std::string& password) override;
   std::string UserDataDirectory() override { return dataDir; }
   std::string ProgramPath() override { return programPath; }
   std::string ReadProfileValue(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -96,6 +97,13 @@ class FakeHost : public DialogHost {
   // every claim fails so. claims: the serials asked for, in order; held: the
   // serials whose holds live now; heldAtRuns: held when each of runs began.
   std::map<std::string, std::string> claimedElsewhere;
+  // Each opening of the fleet board: the Config.ini, language and password.
+  struct BoardOpening {
+    std::string configPath;
+    int language;
+    std::string password;
+  };
+  std::vector<BoardOpening> boardOpenings;
   std::optional<velkor::Status> claimFailure;
   std::vector<std::string> claims;
   std::multiset<std::string> held;

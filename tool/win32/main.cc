@@ -14,6 +14,7 @@
 #include "tool/core/library_api.h"
 #include "tool/core/paths.h"
 #include "tool/win32/app.h"
+#include "tool/win32/board_window.h"
 #include "tool/win32/dorvane_window.h"
 #include "tool/win32/win32_dialog_host.h"
 
@@ -62,6 +63,9 @@ void RunDialog() {
   // does not start.
   static const dorvane::LibraryApi library = dorvane::RealLibrary();
   dorvane::win32::RunMainDialog(g_instance, library);
+  // A board still open ends with the dialog: its threads stop while the
+  // program's statics are still there.
+  dorvane::win32::BoardWindow::CloseCurrent();
 }
 
 }  // namespace

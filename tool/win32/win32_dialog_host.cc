@@ -17,6 +17,8 @@
 #include "tool/core/argument_quote.h"
 #include "tool/core/control_ids.h"
 #include "tool/core/dialog_layout.h"
+#include "tool/win32/board_window.h"
+#include "tool/win32/real_board_parts.h"
 
 namespace dorvane::win32 {
 namespace {
@@ -489,8 +491,8 @@ std::string Win32DialogHost::ProgramPath() {
   }
 }
 
-std::string Win32DialogHost::ReadProfileValue(const std::string& section, const std::string& key,
-                                              const std::string& defaultValue, const std::string& path) {
+std::string ReadProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                              const std::string& path) {
   std::vector<char> value(4096, '\0');
   for (;;) {
     const DWORD size = static_cast<DWORD>(value.size());
@@ -501,6 +503,15 @@ std::string Win32DialogHost::ReadProfileValue(const std::string& section, const 
     if (length + 2 < size || size >= kLargestProfileValue) return std::string(value.data(), length);
     value.assign(value.size() * 4, '\0');
   }
+}
+
+std::string Win32DialogHost::ReadProfileValue(const std::string& section, const std::string& key,
+                                              const std::string& defaultValue, const std::string& path) {
+  return ReadProfileString(section, key, defaultValue, path);
+}
+
+void Win32DialogHost::OpenFleetBoard(const std::string& configPath, int language, const std::string& password) {
+  BoardWindow::OpenOrRaise(instance_, board::BoardSetup{configPath, language, password}, MakeRealBoardParts);
 }
 
 bool Win32DialogHost::WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,

@@ -42,6 +42,11 @@ POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
 // seconds since 1970-01-01 00:00 UTC, rounded down.
 long long UnixSecondsFromFileTime(const FILETIME& time);
 
+// One value of a profile (INI) file, as GetPrivateProfileStringA reads it,
+// however long: defaultValue when the file, section or key is missing.
+std::string ReadProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                              const std::string& path);
+
 class Win32DialogHost : public DialogHost {
  public:
   // dialog: the main dialog; its about box comes from the resources of
@@ -83,6 +88,9 @@ class Win32DialogHost : public DialogHost {
   // velkor's claim in the user's temporary folder; the window shows the
   // wait cursor for the command meanwhile.
   ClaimOutcome ClaimRecorder(const std::string& serial) override;
+  // Opens the fleet board's window (board_window.h) over the real parts, or
+  // brings the open one to the front.
+  void OpenFleetBoard(const std::string& configPath, int language, const std::string& password) override;
   std::string UserDataDirectory() override;
   std::string ProgramPath() override;
 
