@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "ansi_text.h"
+#include "source_config.h"
 #include "tool/board/board_texts.h"
 #include "tool/core/texts.h"
 #include "tool/win32/win32_dialog_host.h"
@@ -20,25 +18,9 @@
 namespace dorvane::win32::testing {
 namespace {
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The value of key in [section] of the UTF-8 source, as its line holds it.
+// The value of key in [section] of the UTF-8 source.
 std::string SourceValue(const std::string& section, const std::string& key) {
-  std::istringstream lines(ReadFileBytes(DORVANE_SOURCE_CONFIG));
-  std::string line;
-  std::string current;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
-      current = line.substr(1, line.size() - 2);
-    } else if (current == section && line.compare(0, key.size() + 1, key + "=") == 0) {
-      return line.substr(key.size() + 1);
-    }
-  }
-  return std::string();
+  return dorvane::win32::testing::SourceValue(DORVANE_SOURCE_CONFIG, section, key);
 }
 
 Json::Value Parsed(const std::string& value) {

@@ -9,14 +9,12 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ansi_text.h"
+#include "source_config.h"
 #include "control_rules.h"
 #include "tool/core/control_ids.h"
 #include "tool/core/dialog_layout.h"
@@ -28,11 +26,6 @@ namespace dorvane::win32::testing {
 namespace {
 
 constexpr WORD kSimplifiedChinese = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Dorvane.exe loaded for its resources only.
 class ProgramResources : public ::testing::Test {
@@ -267,21 +260,9 @@ TEST(ProgramFolder, HoldsTheStandardLibraryTheConfigurationAndTheAdbFolder) {
   EXPECT_TRUE(adb != INVALID_FILE_ATTRIBUTES && (adb & FILE_ATTRIBUTE_DIRECTORY));
 }
 
-// The value of key in [section] of the UTF-8 source, which the profile API
-// would read in the ANSI code page: the lines as they are.
+// The value of key in [section] of the UTF-8 source.
 std::string SourceValue(const std::string& section, const std::string& key) {
-  std::istringstream lines(ReadFileBytes(DORVANE_SOURCE_CONFIG));
-  std::string line;
-  std::string current;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
-      current = line.substr(1, line.size() - 2);
-    } else if (current == section && line.compare(0, key.size() + 1, key + "=") == 0) {
-      return line.substr(key.size() + 1);
-    }
-  }
-  return std::string();
+  return dorvane::win32::testing::SourceValue(DORVANE_SOURCE_CONFIG, section, key);
 }
 
 Json::Value Parsed(const std::string& value, const std::string& what) {

@@ -13,6 +13,8 @@ namespace dorvane::win32::testing {
 // Lets the window paint, then copies its area of the screen to path.
 // False when the window has no area or the file could not be written.
 bool PictureWindow(HWND window, const std::string& path);
+// That part of the screen, as it shows now, copied to path.
+bool PictureScreenArea(const RECT& rect, const std::string& path);
 
 }  // namespace dorvane::win32::testing
 
