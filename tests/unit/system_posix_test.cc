@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -80,18 +81,23 @@ TEST_F(ZoneEnvironment, BiasFollowsTheEnvironmentOnEachCall) {
   EXPECT_EQ(DefaultEnv().TimeZoneBiasMinutes(), -480);
 }
 
+// A zone, had it leaked in, would shift the value by hours; the second's
+// slack is the coarse clock's (see ClockTest in system_test.cc).
 TEST_F(ZoneEnvironment, UtcSecondsDoNotDependOnTheZone) {
+  auto preciseSeconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
   for (const char* zone : {"CST-8", "EST5EDT,M3.2.0,M11.1.0", "UTC0"}) {
     UseZone(zone);
     ::tzset();
-    const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::int64_t before = preciseSeconds();
     const std::int64_t seconds = DefaultEnv().UtcSeconds();
-    EXPECT_LE(seconds - now, 1) << zone;
-    EXPECT_GE(seconds - now, 0) << zone;
+    const std::int64_t after = preciseSeconds();
+    EXPECT_GE(seconds, before - 1) << zone;
+    EXPECT_LE(seconds, after) << zone;
   }
 }
-
 
 // The runtime folder holds the recorders' claims: it is the user's alone.
 TEST(RuntimeFolderTest, IsMadePrivateAndRefusesWhatIsNotAFolderOfOurs) {

@@ -30,12 +30,19 @@ TEST(PlatformNamesTest, SeparatorAndConsoleLineEnd) {
   EXPECT_EQ(DefaultEnv().ConsoleLineEnd(), testing::kConsoleLineEnd);
 }
 
+// The seconds come from a coarser clock than system_clock's (on Linux the
+// kernel's coarse clock, a tick behind at most), so just after a second
+// begins they may still name the one before.
 TEST(ClockTest, UtcSecondsAreTheSystemClock) {
-  const auto system =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto systemSeconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const std::int64_t before = systemSeconds();
   const std::int64_t seconds = DefaultEnv().UtcSeconds();
-  EXPECT_GE(seconds - system, 0);
-  EXPECT_LE(seconds - system, 1);
+  const std::int64_t after = systemSeconds();
+  EXPECT_GE(seconds, before - 1);
+  EXPECT_LE(seconds, after);
 }
 
 class StandardOutputTest : public ::testing::Test {
