@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include "fleet/audit_time.h"
+
 namespace dorvane::board {
 namespace {
 
@@ -30,6 +32,41 @@ std::optional<velkor::Record> RecordOf(const AuditRow& row) {
 }
 
 }  // namespace
+
+std::string OperationName(const std::string& operation, const ViewContext& context) {
+  // The audit's operations are velkorctl's command names; the board's jobs
+  // make the same changes and are called by their job names.
+  const BoardTexts& texts = context.texts;
+  if (operation == "assign") return texts.Text(text::kJobAssign);
+  if (operation == "sync-time") return texts.Text(text::kJobSync);
+  if (operation == "udisk") return texts.Text(text::kJobUdisk);
+  if (operation == "send") return texts.Text(text::kOpSend);
+  return context.toAnsi(operation);
+}
+
+std::string AuditStateName(const std::string& state, const ViewContext& context) {
+  const BoardTexts& texts = context.texts;
+  if (state == "started") return texts.Text(text::kAuditStarted);
+  if (state == "done") return texts.Text(text::kPhaseDone);
+  if (state == "failed") return texts.Text(text::kPhaseFailed);
+  return context.toAnsi(state);
+}
+
+std::vector<std::string> HistoryLineOf(const AuditRow& row, const ViewContext& context) {
+  const std::optional<std::int64_t> ms = velkor::fleet::ParseUtcTimestamp(row.time);
+  const std::optional<velkor::Record> record = RecordOf(row);
+  // A failure's own words; the state says the rest.
+  const std::string result = row.state == "failed" ? context.toAnsi(row.result.value_or("")) : "";
+  return {ms ? context.timeText(*ms) : row.time,
+          context.toAnsi(row.hostUser),
+          context.toAnsi(row.serial),
+          OperationName(row.operation, context),
+          AuditStateName(row.state, context),
+          record ? context.toAnsi(record->user_no) : "",
+          record ? context.toAnsi(record->user_name) : "",
+          record ? context.toAnsi(record->unit_name) : "",
+          result};
+}
 
 velkor::fleet::AuditQuery QueryOf(const HistoryFilter& filter) {
   velkor::fleet::AuditQuery query;

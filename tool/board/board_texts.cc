@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tool/board/board_texts.h"
 
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "tool/core/json_text.h"
 
@@ -38,6 +40,8 @@ const BoardTextKey kBoardTextKeys[] = {
     {kSectionBoardText, text::kAllRows},
     {kSectionBoardText, text::kHistory},
     {kSectionBoardText, text::kExport},
+    {kSectionBoardText, text::kFilesCsv},
+    {kSectionBoardText, text::kFilesAll},
     {kSectionBoardState, text::kStateDevice},
     {kSectionBoardState, text::kStateOffline},
     {kSectionBoardState, text::kStateUnauthorized},
@@ -68,6 +72,10 @@ const BoardTextKey kBoardTextKeys[] = {
     {kSectionBoardHistory, text::kHistUserName},
     {kSectionBoardHistory, text::kHistUnit},
     {kSectionBoardHistory, text::kHistResult},
+    {kSectionBoardHistory, text::kHistSince},
+    {kSectionBoardHistory, text::kHistUntil},
+    {kSectionBoardHistory, text::kOpSend},
+    {kSectionBoardHistory, text::kAuditStarted},
     {kSectionBoardMessage, text::kNoneChosen},
     {kSectionBoardMessage, text::kJobRunning},
     {kSectionBoardMessage, text::kRosterUnreadable},
@@ -79,6 +87,8 @@ const BoardTextKey kBoardTextKeys[] = {
     {kSectionBoardMessage, text::kTracking},
     {kSectionBoardMessage, text::kTrackingTrouble},
     {kSectionBoardMessage, text::kNoAudit},
+    {kSectionBoardMessage, text::kFleetSummary},
+    {kSectionBoardMessage, text::kNotOpened},
     {kSectionBoardHistory, text::kHistoryNone},
     {kSectionBoardHistory, text::kHistoryFailed},
     {kSectionBoardHistory, text::kHistorySaved},
@@ -124,27 +134,30 @@ const char* CauseSection(Cause cause) {
 }
 
 void BoardTexts::Load(const ProfileReader& read) {
-  for (std::size_t section = 0; section < kBoardSectionCount; ++section) {
-    const char* keys[] = {kKeyChinese, kKeyEnglish};
-    for (std::size_t slot = 0; slot < 2; ++slot) {
+  for (auto& texts : texts_) texts.clear();
+  const char* keys[] = {kKeyChinese, kKeyEnglish};
+  for (std::size_t slot = 0; slot < std::size(keys); ++slot) {
+    for (std::size_t section = 0; section < kBoardSectionCount; ++section) {
       std::string value = read(kBoardSections[section], keys[slot]);
       if (value.size() > kProfileValueSize - 1) value.resize(kProfileValueSize - 1);
-      values_[section][slot] = std::move(value);
+      // Parsed once here: a busy board looks texts up for every cell it
+      // draws. A section that is not a JSON object adds nothing.
+      const std::optional<Json::Value> root = ParseJson(value);
+      if (!root || !root->isObject()) continue;
+      for (const std::string& key : root->getMemberNames()) {
+        // The first section that holds a key has it, as the sections are
+        // searched in order.
+        if (std::optional<std::string> text = StringMember(*root, key.c_str())) texts_[slot].emplace(key, *text);
+      }
     }
   }
 }
 
 std::string BoardTexts::Lookup(const char* key) const {
   if (language_ < 1 || language_ > kLanguageSlots) return key;
-  for (const auto& section : values_) {
-    const std::string& value = section[language_ - 1];
-    if (value.empty()) continue;
-    // Parsed at each use, as the dialog does: texts are few and short.
-    const std::optional<Json::Value> root = ParseJson(value);
-    if (!root) continue;
-    if (std::optional<std::string> found = StringMember(*root, key)) return *found;
-  }
-  return key;
+  const auto& texts = texts_[language_ - 1];
+  const auto found = texts.find(std::string_view(key));
+  return found != texts.end() ? found->second : key;
 }
 
 std::string BoardTexts::Text(const char* key, std::initializer_list<Field> fields) const {
@@ -159,6 +172,17 @@ std::string BoardTexts::FailureText(const velkor::Status& status,
   const std::string cause = CauseText(status.cause());
   if (status.message().empty()) return cause;
   return Text(text::kFailureFormat, {{"cause", cause}, {"detail", toAnsi(status.message())}});
+}
+
+std::vector<FileFilter> CsvFileFilters(const BoardTexts& texts) {
+  // The descriptions name their patterns themselves, as Windows shows them;
+  // the Qt host takes the patterns from the list, not from the words.
+  return {{texts.Text(text::kFilesCsv), {"*.csv"}}, {texts.Text(text::kFilesAll), {"*.*"}}};
+}
+
+std::string NotOpenedText(const BoardTexts& texts, const velkor::Status& why,
+                          const std::function<std::string(const std::string&)>& toAnsi) {
+  return texts.Text(text::kNotOpened, {{"cause", texts.FailureText(why, toAnsi)}});
 }
 
 }  // namespace dorvane::board

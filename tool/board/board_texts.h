@@ -16,9 +16,12 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
+#include "tool/core/host.h"
 #include "tool/core/message_format.h"
 #include "tool/core/texts.h"
 
@@ -66,6 +69,9 @@ constexpr char kClearGone[] = "clear_gone";
 constexpr char kAllRows[] = "all_rows";
 constexpr char kHistory[] = "history";
 constexpr char kExport[] = "export";
+// The file dialogs' types, each naming its patterns as Windows shows them.
+constexpr char kFilesCsv[] = "files_csv";
+constexpr char kFilesAll[] = "files_all";
 // board_state
 constexpr char kStateDevice[] = "state_device";
 constexpr char kStateOffline[] = "state_offline";
@@ -98,6 +104,12 @@ constexpr char kHistUserNo[] = "hist_user_no";
 constexpr char kHistUserName[] = "hist_user_name";
 constexpr char kHistUnit[] = "hist_unit";
 constexpr char kHistResult[] = "hist_result";
+// The filter's time range: at or after, and before.
+constexpr char kHistSince[] = "hist_since";
+constexpr char kHistUntil[] = "hist_until";
+// The audit's words that no job name says: the raw message, a change begun.
+constexpr char kOpSend[] = "op_send";
+constexpr char kAuditStarted[] = "audit_started";
 // board_message
 constexpr char kNoneChosen[] = "none_chosen";
 constexpr char kJobRunning[] = "job_running";
@@ -110,6 +122,8 @@ constexpr char kCancelling[] = "cancelling";
 constexpr char kTracking[] = "tracking";                   // {count}
 constexpr char kTrackingTrouble[] = "tracking_trouble";    // {cause}
 constexpr char kNoAudit[] = "no_audit";
+constexpr char kFleetSummary[] = "fleet_summary";          // {docked} {ready}
+constexpr char kNotOpened[] = "not_opened";                // {cause}
 // board_history, beside the columns
 constexpr char kHistoryNone[] = "history_none";
 constexpr char kHistoryFailed[] = "history_failed";        // {cause}
@@ -154,9 +168,18 @@ class BoardTexts {
  private:
   std::string Lookup(const char* key) const;
   int language_ = kLanguageChinese;
-  // By section, then by language slot: the value as read.
-  std::array<std::array<std::string, kLanguageSlots>, kBoardSectionCount> values_;
+  // By language slot: each key's text, from the first section that has it.
+  std::array<std::map<std::string, std::string, std::less<>>, kLanguageSlots> texts_;
 };
+
+// The file types of the roster's open dialog and the history's save
+// dialog: CSV files first, then every file, in the current language.
+std::vector<FileFilter> CsvFileFilters(const BoardTexts& texts);
+
+// What the user is told when the board's window cannot be made: the
+// cause's words and the OS's (converted by toAnsi).
+std::string NotOpenedText(const BoardTexts& texts, const velkor::Status& why,
+                          const std::function<std::string(const std::string&)>& toAnsi);
 
 }  // namespace dorvane::board
 

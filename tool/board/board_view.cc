@@ -111,4 +111,20 @@ BoardLine LineOf(const BoardRow& row, const ViewContext& context) {
   return line;
 }
 
+FleetCounts CountsOf(const std::vector<BoardRow>& rows) {
+  FleetCounts counts;
+  for (const BoardRow& row : rows) {
+    if (row.gone) continue;
+    ++counts.docked;
+    if (row.Ready()) ++counts.ready;
+  }
+  return counts;
+}
+
+std::string FleetSummary(const std::vector<BoardRow>& rows, const BoardTexts& texts) {
+  const FleetCounts counts = CountsOf(rows);
+  return texts.Text(text::kFleetSummary,
+                    {{"docked", std::to_string(counts.docked)}, {"ready", std::to_string(counts.ready)}});
+}
+
 }  // namespace dorvane::board

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tool/board/board_model.h"
 #include "tool/board/board_texts.h"
@@ -56,6 +57,18 @@ const char* ColumnKey(BoardColumn column);
 // The name of a job ("assign", "clock sync", ...).
 std::string JobName(JobKind kind, const BoardTexts& texts);
 BoardLine LineOf(const BoardRow& row, const ViewContext& context);
+
+// How many recorders are docked (listed now) and how many of those are
+// ready to be worked on (BoardRow::Ready), from the rows as they stand.
+struct FleetCounts {
+  std::size_t docked = 0;
+  std::size_t ready = 0;
+};
+FleetCounts CountsOf(const std::vector<BoardRow>& rows);
+// The counts as the status line shows them beside the board's own status
+// ("7 docked, 5 ready"). Hosts draw it again whenever the lines change, so
+// it follows every docking and every reading.
+std::string FleetSummary(const std::vector<BoardRow>& rows, const BoardTexts& texts);
 
 }  // namespace dorvane::board
 

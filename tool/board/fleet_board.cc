@@ -2,9 +2,10 @@
 #include "tool/board/fleet_board.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "fleet/assign.h"
-#include "fleet/audit_time.h"
 #include "fleet/operations.h"
 #include "fleet/recorder_claims.h"
 #include "fleet/run_on_each.h"
@@ -28,8 +29,13 @@ struct CFleetBoard::Job {
   velkor::fleet::StopRequest stop;
 };
 
+struct CFleetBoard::News {
+  std::mutex mutex;
+  std::vector<std::function<void()>> tasks;  // in the order posted
+};
+
 CFleetBoard::CFleetBoard(BoardHost& host, BoardParts parts, BoardSetup setup)
-    : host_(host), parts_(std::move(parts)), setup_(std::move(setup)) {
+    : host_(host), parts_(std::move(parts)), setup_(std::move(setup)), news_(std::make_shared<News>()) {
   texts_.SetLanguage(setup_.language);
 }
 
@@ -43,10 +49,41 @@ CFleetBoard::~CFleetBoard() {
 }
 
 void CFleetBoard::Post(std::function<void()> task) {
+  std::shared_ptr<News> news = news_;
+  {
+    std::lock_guard<std::mutex> lock(news->mutex);
+    news->tasks.push_back(std::move(task));
+    // A task that takes the news is on its way already.
+    if (news->tasks.size() > 1) return;
+  }
   std::weak_ptr<int> alive = alive_;
-  host_.Post([alive, task = std::move(task)] {
-    if (alive.lock()) task();
+  host_.Post([this, alive, news] {
+    if (alive.lock()) TakeNews(*news);
   });
+}
+
+void CFleetBoard::TakeNews(News& news) {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(news.mutex);
+    tasks.swap(news.tasks);
+  }
+  // A message box a task shows runs the host's loop, which may take more
+  // news meanwhile: that draws its own at its end.
+  const bool outer = std::exchange(takingNews_, true);
+  for (const std::function<void()>& task : tasks) task();
+  takingNews_ = outer;
+  DrawPendingLines();
+}
+
+void CFleetBoard::DrawLines() {
+  linesPending_ = true;
+  if (!takingNews_) DrawPendingLines();
+}
+
+void CFleetBoard::DrawPendingLines() {
+  if (!std::exchange(linesPending_, false)) return;
+  host_.LinesChanged();
 }
 
 void CFleetBoard::OnInitBoard() {
@@ -87,7 +124,7 @@ void CFleetBoard::SetPassword(const std::string& password) {
 void CFleetBoard::OnListing(const std::vector<velkor::ListedDevice>& listing) {
   trouble_.reset();
   for (const std::string& serial : model_.TakeListing(listing)) StartRead(serial);
-  host_.LinesChanged();
+  DrawLines();
   host_.StateChanged();
 }
 
@@ -122,7 +159,7 @@ void CFleetBoard::OnReading(const std::string& serial, const Reading& reading) {
   }
   model_.TakeReading(serial, reading);
   if (readAgain_.erase(serial) != 0) StartRead(serial);
-  host_.LinesChanged();
+  DrawLines();
 }
 
 void CFleetBoard::JoinFinished(std::thread& thread) {
@@ -220,6 +257,14 @@ void CFleetBoard::StartJob(JobKind kind, std::vector<std::string> serials,
 // The job thread
 
 void CFleetBoard::RunJob(Job& job) {
+  // The job's end is posted once its audit is closed and its claims are
+  // released, so that the join on the user-interface thread finds the
+  // thread ending, not closing SQLite.
+  const std::vector<RecorderReport> reports = WorkJob(job);
+  Post([this, reports] { OnJobEnded(reports); });
+}
+
+std::vector<RecorderReport> CFleetBoard::WorkJob(Job& job) {
   WatchedSource::Watcher watcher = [this](const std::string& serial, JobPhase phase, const std::string& holder) {
     Post([this, serial, phase, holder] { OnJobStep(serial, phase, holder); });
   };
@@ -244,8 +289,7 @@ void CFleetBoard::RunJob(Job& job) {
       report.status = reading.status;
       return report;
     }, options);
-    Post([this, reports] { OnJobEnded(reports); });
-    return;
+    return reports;
   }
 
   // A change is audited before it is made: without the audit, none is.
@@ -261,8 +305,7 @@ void CFleetBoard::RunJob(Job& job) {
   }
   if (!audit) {
     for (const std::string& serial : job.serials) reports.push_back({serial, "", auditStatus, {}});
-    Post([this, reports] { OnJobEnded(reports); });
-    return;
+    return reports;
   }
 
   velkor::fleet::ClaimOptions claimOptions;
@@ -288,7 +331,7 @@ void CFleetBoard::RunJob(Job& job) {
                                        },
                                        options);
   }
-  Post([this, reports] { OnJobEnded(reports); });
+  return reports;
 }
 
 // ---------------------------------------------------------------------------
@@ -296,14 +339,14 @@ void CFleetBoard::RunJob(Job& job) {
 
 void CFleetBoard::OnJobStep(const std::string& serial, JobPhase phase, const std::string& holder) {
   model_.JobStep(serial, phase, ToAnsi(holder));
-  host_.LinesChanged();
+  DrawLines();
 }
 
 void CFleetBoard::OnRowDone(const std::string& serial, const Status& result) {
   const BoardRow* row = model_.Find(serial);
   if (row == nullptr || !row->job.UnderWay()) return;
   model_.JobEnded(serial, result, host_.UtcMilliseconds());
-  host_.LinesChanged();
+  DrawLines();
 }
 
 void CFleetBoard::OnJobEnded(const std::vector<RecorderReport>& reports) {
@@ -346,9 +389,12 @@ void CFleetBoard::OnJobEnded(const std::vector<RecorderReport>& reports) {
     readAgain_.erase(serial);
     StartRead(serial);
   }
-  host_.LinesChanged();
+  DrawLines();
   host_.StateChanged();
-  if (!notReached.empty()) host_.ShowMessageBox(texts_.Text(text::kRosterNotReached, {{"rows", notReached}}));
+  if (!notReached.empty()) {
+    DrawPendingLines();  // the rows as they ended, under the box
+    host_.ShowMessageBox(texts_.Text(text::kRosterNotReached, {{"rows", notReached}}));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -396,19 +442,9 @@ void CFleetBoard::OnHistoryRead(const Result<std::vector<velkor::fleet::AuditRow
   }
   historyRows_ = rows.value();
   historyLines_.clear();
-  for (const velkor::fleet::AuditRow& row : historyRows_) {
-    std::optional<std::int64_t> ms = velkor::fleet::ParseUtcTimestamp(row.time);
-    std::optional<velkor::Record> record;
-    if (row.recordAfter) record = velkor::fleet::RecordFromJson(*row.recordAfter);
-    if (!record && row.recordBefore) record = velkor::fleet::RecordFromJson(*row.recordBefore);
-    std::string result;
-    if (row.state == "failed") {
-      result = ToAnsi(row.result.value_or(""));
-    }
-    historyLines_.push_back({ms ? host_.LocalTimeText(*ms) : row.time, ToAnsi(row.hostUser), row.serial,
-                             row.operation, row.state, record ? ToAnsi(record->user_no) : "",
-                             record ? ToAnsi(record->user_name) : "", record ? ToAnsi(record->unit_name) : "", result});
-  }
+  const ViewContext context{texts_, [this](const std::string& t) { return ToAnsi(t); },
+                            [this](long long ms) { return host_.LocalTimeText(ms); }};
+  for (const velkor::fleet::AuditRow& row : historyRows_) historyLines_.push_back(HistoryLineOf(row, context));
   if (historyRows_.empty()) statusLine_ = texts_.Text(text::kHistoryNone);
   host_.HistoryChanged();
   host_.StateChanged();
@@ -462,7 +498,7 @@ std::string CFleetBoard::StatusText() const {
                        {{"cause", texts_.FailureText(*trouble_, [this](const std::string& t) { return ToAnsi(t); })}});
   }
   if (!statusLine_.empty()) return statusLine_;
-  return texts_.Text(text::kTracking, {{"count", std::to_string(model_.ListedSerials().size())}});
+  return texts_.Text(text::kTracking);
 }
 
 bool CFleetBoard::CanRun(BoardCommand command) const {

@@ -13,6 +13,7 @@
 #ifndef DORVANE_BOARD_FLEET_BOARD_H_
 #define DORVANE_BOARD_FLEET_BOARD_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,8 +95,16 @@ class CFleetBoard {
  private:
   struct Job;
 
-  // Runs task on the user-interface thread while the board lives.
+  // Runs task on the user-interface thread while the board lives. What the
+  // threads post while the user-interface thread is busy is taken in one
+  // go and drawn once: twenty recorders answering together cost one
+  // redraw, not twenty.
   void Post(std::function<void()> task);
+  struct News;
+  void TakeNews(News& news);
+  // The rows changed: drawn now, or once the news being taken is all in.
+  void DrawLines();
+  void DrawPendingLines();
   std::string ToAnsi(const std::string& utf8) const { return host_.Utf8ToAnsi(utf8); }
 
   // The tracking's news.
@@ -114,6 +123,7 @@ class CFleetBoard {
   // or it has problems (then the user was told every one, by line).
   std::optional<velkor::fleet::Roster> ChooseRoster();
   void RunJob(Job& job);  // on the job thread
+  std::vector<velkor::fleet::RecorderReport> WorkJob(Job& job);  // RunJob's work, whose parts end with it
   void OnJobStep(const std::string& serial, JobPhase phase, const std::string& holder);
   void OnRowDone(const std::string& serial, const velkor::Status& result);
   void OnJobEnded(const std::vector<velkor::fleet::RecorderReport>& reports);
@@ -128,6 +138,9 @@ class CFleetBoard {
   BoardModel model_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
   const std::weak_ptr<int> alive_ = life_;  // copied by the board's threads, never changed
+  std::shared_ptr<News> news_;  // shared with the tasks posted to take it
+  bool takingNews_ = false;
+  bool linesPending_ = false;
 
   std::map<std::string, std::thread> readers_;  // one per recorder being read
   std::set<std::string> readAgain_;             // asked again while being read, or while in a job

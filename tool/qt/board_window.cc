@@ -22,6 +22,7 @@
 #include "tool/profile/user_profile.h"
 #include "tool/qt/ansi_text.h"
 #include "tool/qt/board_bar_delegate.h"
+#include "tool/qt/file_filters.h"
 #include "tool/qt/program_icon.h"
 
 namespace dorvane::qt {
@@ -44,6 +45,16 @@ constexpr BoardColumn kLongTextColumns[] = {BoardColumn::kLastAction, BoardColum
 constexpr char kTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
 int ColumnIndex(BoardColumn column) { return static_cast<int>(column); }
+
+// The board's list. A redraw changes many cells at once, and for each one
+// the view would measure every row again (the columns fit their
+// contents); with a layout of the whole list pending, it measures once,
+// after the redraw.
+class BoardList : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  void LayOutOnceLater() { scheduleDelayedItemsLayout(); }
+};
 
 // A row's colour tells its look at a glance; the texts say it too.
 struct LookColours {
@@ -91,7 +102,7 @@ BoardWindow::~BoardWindow() {
 }
 
 void BoardWindow::CreateControls() {
-  list_ = new QTreeWidget(this);
+  list_ = new BoardList(this);
   list_->setColumnCount(static_cast<int>(board::kBoardColumnCount));
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
@@ -122,15 +133,21 @@ void BoardWindow::CreateControls() {
   commands->addStretch(1);
 
   status_ = new QLabel(this);
-  status_->setTextFormat(Qt::PlainText);
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  summary_ = new QLabel(this);
+  for (QLabel* label : {status_, summary_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  auto* statusLine = new QHBoxLayout;
+  statusLine->addWidget(status_, 1);
+  statusLine->addWidget(summary_);
 
   auto* top = new QWidget(this);
   auto* topLayout = new QVBoxLayout(top);
   topLayout->setContentsMargins(0, 0, 0, 0);
   topLayout->addWidget(list_, 1);
   topLayout->addLayout(commands);
-  topLayout->addWidget(status_);
+  topLayout->addLayout(statusLine);
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
   splitter->addWidget(top);
@@ -149,9 +166,9 @@ QWidget* BoardWindow::CreateHistoryPane() {
   personFilter_ = new QLineEdit(pane);
   // An empty end of the range is no bound; a box turns each bound on.
   const QDateTime now = QDateTime::currentDateTime();
-  sinceOn_ = new QCheckBox(QStringLiteral("≥"), pane);
+  sinceOn_ = new QCheckBox(pane);
   since_ = new QDateTimeEdit(now.addDays(-7), pane);
-  untilOn_ = new QCheckBox(QStringLiteral("<"), pane);
+  untilOn_ = new QCheckBox(pane);
   until_ = new QDateTimeEdit(now.addDays(1), pane);
   for (QDateTimeEdit* edit : {since_, until_}) {
     edit->setDisplayFormat(QString::fromLatin1(kTimeFormat));
@@ -272,8 +289,14 @@ void BoardWindow::LinesChanged() {
   for (std::size_t i = 0; sameRows && i < lines.size(); ++i) {
     sameRows = list_->topLevelItem(static_cast<int>(i))->data(0, kSerialRole).toString() == FromAnsi(lines[i].serial);
   }
+  ShowSummary();
   if (!sameRows) return Rebuild(lines);
+  static_cast<BoardList*>(list_)->LayOutOnceLater();
   for (std::size_t i = 0; i < lines.size(); ++i) Fill(*list_->topLevelItem(static_cast<int>(i)), lines[i]);
+}
+
+void BoardWindow::ShowSummary() {
+  summary_->setText(FromAnsi(board::FleetSummary(core_->Model().Rows(), core_->Texts())));
 }
 
 void BoardWindow::StateChanged() {
@@ -291,6 +314,7 @@ void BoardWindow::StateChanged() {
   }
   allRows_->setText(FromAnsi(core_->AllRowsLabel()));
   status_->setText(FromAnsi(core_->StatusText()));
+  ShowSummary();  // its words follow the language
   const board::BoardTexts& texts = core_->Texts();
   historyButton_->setText(FromAnsi(texts.Text(board::text::kHistory)));
   exportButton_->setText(FromAnsi(texts.Text(board::text::kExport)));
@@ -299,6 +323,8 @@ void BoardWindow::StateChanged() {
   history_->setHeaderLabels(FromAnsiList(historyTitles));
   recorderFilter_->setPlaceholderText(FromAnsi(texts.Text(board::text::kHistSerial)));
   personFilter_->setPlaceholderText(FromAnsi(texts.Text(board::text::kHistUserName)));
+  sinceOn_->setText(FromAnsi(texts.Text(board::text::kHistSince)));
+  untilOn_->setText(FromAnsi(texts.Text(board::text::kHistUntil)));
 }
 
 void BoardWindow::HistoryChanged() {
@@ -324,7 +350,7 @@ std::optional<std::string> BoardWindow::ChooseRosterFile() {
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({QStringLiteral("CSV (*.csv)"), QStringLiteral("* (*)")});
+  dialog.setNameFilters(QtNameFilters(board::CsvFileFilters(core_->Texts())));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return ToAnsi(dialog.selectedFiles().front());
 }
@@ -334,7 +360,7 @@ std::optional<std::string> BoardWindow::ChooseExportFile() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before it replaces a file
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("csv"));
-  dialog.setNameFilters({QStringLiteral("CSV (*.csv)"), QStringLiteral("* (*)")});
+  dialog.setNameFilters(QtNameFilters(board::CsvFileFilters(core_->Texts())));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return ToAnsi(dialog.selectedFiles().front());
 }

@@ -50,11 +50,13 @@ class BoardWindow : public QWidget, public board::BoardHost {
   QPushButton* CommandButton(board::BoardCommand command) const { return buttons_.at(command); }
   QCheckBox* AllRows() const { return allRows_; }
   QLabel* StatusLine() const { return status_; }
+  QLabel* Summary() const { return summary_; }
   QTreeWidget* History() const { return history_; }
   QLineEdit* RecorderFilter() const { return recorderFilter_; }
   QLineEdit* PersonFilter() const { return personFilter_; }
   QCheckBox* SinceOn() const { return sinceOn_; }
   QDateTimeEdit* Since() const { return since_; }
+  QCheckBox* UntilOn() const { return untilOn_; }
   QPushButton* HistoryButton() const { return historyButton_; }
   QPushButton* ExportButton() const { return exportButton_; }
 
@@ -85,12 +87,15 @@ class BoardWindow : public QWidget, public board::BoardHost {
   void Fill(QTreeWidgetItem& item, const board::BoardLine& line);
   // Rebuilds the list when its rows are other serials than the lines'.
   void Rebuild(const std::vector<board::BoardLine>& lines);
+  // The docked and ready counts beside the status, as the rows stand now.
+  void ShowSummary();
 
   QObject* poster_;  // the context of posted tasks: gone with the window, so are they
   QTreeWidget* list_;
   std::map<board::BoardCommand, QPushButton*> buttons_;
   QCheckBox* allRows_;
   QLabel* status_;
+  QLabel* summary_;
   QLineEdit* recorderFilter_;
   QLineEdit* personFilter_;
   QCheckBox* sinceOn_;

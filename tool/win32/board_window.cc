@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/env.h"
+#include "platform/win32/windows_error.h"
 #include "tool/core/control_ids.h"
 #include "tool/win32/report_list.h"
 #include "tool/win32/win32_dialog_host.h"
@@ -33,6 +34,11 @@ constexpr int kStartHeight = 720;
 constexpr int kGap = 8;
 // The narrowest a column drawn as bars gets, in pixels.
 constexpr int kBarColumnWidth = 90;
+// The history filter's time pickers: minutes are fine enough for a shift.
+constexpr char kPickerFormat[] = "yyyy'-'MM'-'dd HH':'mm";
+constexpr char kPickerWidest[] = "2026-12-31 23:59";
+// Where the "since" picker starts (unticked): a week back.
+constexpr long long kSinceStartMs = 7LL * 24 * 60 * 60 * 1000;
 
 // The one open board. Owned here: the window is non-modal and outlives
 // the click that opened it, and one at a time is the rule.
@@ -66,12 +72,12 @@ bool RegisterBoardClass(HINSTANCE instance, WNDPROC procedure) {
   return RegisterClassExA(&cls) != 0;
 }
 
-// The list view class, once for the process.
-void LoadListViewClass() {
+// The list view and date picker classes, once for the process.
+void LoadControlClasses() {
   static const bool loaded = [] {
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_LISTVIEW_CLASSES;
+    controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES;
     return InitCommonControlsEx(&controls) != FALSE;
   }();
   (void)loaded;
@@ -119,10 +125,8 @@ int LineHeight(HWND window) {
   return metrics.tmHeight;
 }
 
-std::optional<std::string> AskForFile(HWND owner, bool save) {
-  // The CSV files first, then all files; no description of their own, so
-  // the patterns show, in every language.
-  const std::string filters = OpenFileFilterString({{"", {"*.csv"}}, {"", {"*.*"}}});
+std::optional<std::string> AskForFile(HWND owner, bool save, const std::vector<FileFilter>& types) {
+  const std::string filters = OpenFileFilterString(types);
   std::vector<char> file(kFileNameRoom, '\0');
   OPENFILENAMEA dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -143,6 +147,32 @@ std::optional<std::string> AskForFile(HWND owner, bool save) {
   return std::string(file.data());
 }
 
+// A picker's time as milliseconds since 1970 UTC; nothing while unticked.
+std::optional<long long> PickedTime(HWND picker) {
+  SYSTEMTIME local{};
+  if (SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&local)) != GDT_VALID) return std::nullopt;
+  // The zone's rule for that date, as LocalTimeText reads it back.
+  SYSTEMTIME universal{};
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal)) universal = local;
+  FILETIME time{};
+  if (!SystemTimeToFileTime(&universal, &time)) return std::nullopt;
+  return UnixMillisecondsFromFileTime(time);
+}
+
+// Shows the moment in the picker, unticked: no bound until the user ticks it.
+void SetPickerUnticked(HWND picker, long long utcMs) {
+  const FILETIME time = FileTimeFromUnixMilliseconds(utcMs);
+  SYSTEMTIME universal{};
+  SYSTEMTIME local{};
+  if (FileTimeToSystemTime(&time, &universal)) {
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) local = universal;
+    SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&local));
+  }
+  // The time goes along though GDT_NONE ignores it: some pickers (wine's)
+  // refuse the message without one.
+  SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_NONE, reinterpret_cast<LPARAM>(&local));
+}
+
 }  // namespace
 
 COLORREF LineColour(LineLook look) {
@@ -158,7 +188,8 @@ COLORREF LineColour(LineLook look) {
 
 // --- Opening and closing -----------------------------------------------------
 
-HWND BoardWindow::OpenOrRaise(HINSTANCE instance, const board::BoardSetup& setup, const PartsMaker& makeParts) {
+velkor::Result<HWND> BoardWindow::OpenOrRaise(HINSTANCE instance, const board::BoardSetup& setup,
+                                              const PartsMaker& makeParts) {
   if (g_open) {
     g_open->board_->SetLanguage(setup.language);
     g_open->board_->SetPassword(setup.password);
@@ -170,10 +201,11 @@ HWND BoardWindow::OpenOrRaise(HINSTANCE instance, const board::BoardSetup& setup
   auto board = std::make_unique<BoardWindow>(Key{});
   BoardWindow& made = *board;
   g_open = std::move(board);
-  if (!made.Create(instance, setup, makeParts())) {
+  const velkor::Status created = made.Create(instance, setup, makeParts());
+  if (!created.ok()) {
     if (made.window_ != nullptr) DestroyWindow(made.window_);  // WM_NCDESTROY lets it go
     g_open.reset();
-    return nullptr;
+    return created;
   }
   return made.window_;
 }
@@ -187,12 +219,21 @@ void BoardWindow::CloseCurrent() {
 
 BoardWindow::~BoardWindow() = default;
 
-bool BoardWindow::Create(HINSTANCE instance, const board::BoardSetup& setup, board::BoardParts parts) {
-  LoadListViewClass();
-  if (!RegisterBoardClass(instance, &BoardWindow::WindowProc)) return false;
+velkor::Status BoardWindow::Create(HINSTANCE instance, const board::BoardSetup& setup, board::BoardParts parts) {
+  LoadControlClasses();
+  if (!RegisterBoardClass(instance, &BoardWindow::WindowProc)) {
+    return velkor::platform::WindowsError("registering the board's window class", GetLastError());
+  }
+  SetLastError(ERROR_SUCCESS);
   const HWND window = CreateWindowExA(0, kWindowClass, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                       CW_USEDEFAULT, kStartWidth, kStartHeight, nullptr, nullptr, instance, this);
-  if (window == nullptr) return false;
+  if (window == nullptr) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS) {
+      return velkor::Status::Failure(velkor::Cause::kSystem, "creating the board's window: the system gave no reason");
+    }
+    return velkor::platform::WindowsError("creating the board's window", error);
+  }
   font_.reset(MessageFont());
   tasks_ = std::make_unique<TaskQueue>(window_, kTasksWaiting);
   CreateControls();
@@ -202,9 +243,13 @@ bool BoardWindow::Create(HINSTANCE instance, const board::BoardSetup& setup, boa
   LinesChanged();
   HistoryChanged();
   LayOut();
+  // Without the filter the keys still reach the controls; only Tab does
+  // not move between them.
+  filter_.reset(SetWindowsHookExA(WH_MSGFILTER, &BoardWindow::FilterMessage, nullptr, GetCurrentThreadId()));
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
-  return true;
+  SetFocus(Item(board_ids::kList));
+  return velkor::Status::Ok();
 }
 
 void BoardWindow::CreateControls() {
@@ -215,10 +260,19 @@ void BoardWindow::CreateControls() {
   }
   MakeChild(window_, "BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0, kAllRows);
   MakeChild(window_, "STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, WS_EX_STATICEDGE, kStatus);
+  MakeChild(window_, "STATIC", SS_RIGHT | SS_NOPREFIX, WS_EX_STATICEDGE, kSummary);
+  // In the order Tab walks them: the order they are made in.
   MakeChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, 0, kRecorderLabel);
   MakeChild(window_, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kRecorderFilter);
   MakeChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, 0, kPersonLabel);
   MakeChild(window_, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kPersonFilter);
+  for (int label : {kSinceLabel, kUntilLabel}) {
+    MakeChild(window_, "STATIC", SS_LEFT | SS_NOPREFIX, 0, label);
+    const HWND picker = MakeChild(window_, DATETIMEPICK_CLASSA, WS_TABSTOP | DTS_SHOWNONE, 0, label + 1);
+    SendMessageA(picker, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(kPickerFormat));
+  }
+  SetPickerUnticked(Item(kSince), UtcMillisecondsNow() - kSinceStartMs);
+  SetPickerUnticked(Item(kUntil), UtcMillisecondsNow());
   MakeChild(window_, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, kShowHistory);
   MakeChild(window_, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, kExportHistory);
   CreateReportList(window_, kHistoryList, true);
@@ -245,6 +299,15 @@ void BoardWindow::LinesChanged() {
   for (BoardColumn bar : {BoardColumn::kBattery, BoardColumn::kProgress}) {
     GrowColumn(list, static_cast<int>(ColumnIndex(bar)), kBarColumnWidth);
   }
+  ShowSummary();
+}
+
+void BoardWindow::ShowSummary() {
+  const HWND summary = Item(board_ids::kSummary);
+  const std::string text = board::FleetSummary(board_->Model().Rows(), board_->Texts());
+  if (WindowText(summary) == text) return;
+  SetWindowTextA(summary, text.c_str());
+  LayOut();  // its width follows its text
 }
 
 void BoardWindow::StateChanged() {
@@ -261,8 +324,11 @@ void BoardWindow::StateChanged() {
   }
   SetText(Item(kAllRows), board_->AllRowsLabel());
   SetText(Item(kStatus), board_->StatusText());
+  ShowSummary();  // its words follow the language
   SetText(Item(kRecorderLabel), board_->Texts().Text(board::text::kHistSerial));
   SetText(Item(kPersonLabel), board_->Texts().Text(board::text::kHistUserName));
+  SetText(Item(kSinceLabel), board_->Texts().Text(board::text::kHistSince));
+  SetText(Item(kUntilLabel), board_->Texts().Text(board::text::kHistUntil));
   SetText(Item(kShowHistory), board_->Texts().Text(board::text::kHistory));
   SetText(Item(kExportHistory), board_->Texts().Text(board::text::kExport));
   // The labels' widths follow the language.
@@ -305,18 +371,24 @@ void BoardWindow::LayOut() {
   MoveWindow(allRows, x + kGap, y, TextWidth(window_, WindowText(allRows)) + 32, control, TRUE);
   y += control + kGap;
 
-  MoveWindow(Item(kStatus), kGap, y, std::max(width - 2 * kGap, 0), control, TRUE);
+  const HWND summary = Item(kSummary);
+  const int summaryWidth = TextWidth(window_, WindowText(summary)) + 24;
+  const int statusWidth = std::max(width - 3 * kGap - summaryWidth, 0);
+  MoveWindow(Item(kStatus), kGap, y, statusWidth, control, TRUE);
+  MoveWindow(summary, 2 * kGap + statusWidth, y, summaryWidth, control, TRUE);
   y += control + kGap;
 
   x = kGap;
-  const int editWidth = 160;
-  for (int label : {kRecorderLabel, kPersonLabel}) {
+  const int editWidth = 140;
+  const int pickerWidth = TextWidth(window_, kPickerWidest) + 48;  // room for the tick and the drop button
+  for (int label : {kRecorderLabel, kPersonLabel, kSinceLabel, kUntilLabel}) {
     const HWND text = Item(label);
     const int labelWidth = TextWidth(window_, WindowText(text)) + 6;
     MoveWindow(text, x, y + (control - line) / 2, labelWidth, line + 2, TRUE);
     x += labelWidth;
-    MoveWindow(Item(label + 1), x, y, editWidth, control, TRUE);
-    x += editWidth + 2 * kGap;
+    const int fieldWidth = label == kSinceLabel || label == kUntilLabel ? pickerWidth : editWidth;
+    MoveWindow(Item(label + 1), x, y, fieldWidth, control, TRUE);
+    x += fieldWidth + 2 * kGap;
   }
   for (int id : {kShowHistory, kExportHistory}) {
     const HWND button = Item(id);
@@ -396,6 +468,14 @@ void BoardWindow::DrawBar(const NMLVCUSTOMDRAW& draw, int column, int percent) {
 void BoardWindow::OnCommand(int id, int code) {
   using namespace board_ids;
   if (code != BN_CLICKED) return;
+  if (id == IDOK) {
+    // Enter, as IsDialogMessage hands it on: in the filter it asks.
+    const HWND focus = GetFocus();
+    for (int field : {kRecorderFilter, kPersonFilter, kSince, kUntil}) {
+      if (focus != nullptr && (focus == Item(field) || IsChild(Item(field), focus))) AskHistory();
+    }
+    return;
+  }
   for (BoardCommand command : kBoardCommands) {
     if (id != CommandId(command)) continue;
     const bool allRows = IsDlgButtonChecked(window_, kAllRows) == BST_CHECKED;
@@ -403,13 +483,44 @@ void BoardWindow::OnCommand(int id, int code) {
     return;
   }
   if (id == kShowHistory) {
-    board::HistoryFilter filter;
-    filter.recorder = WindowText(Item(kRecorderFilter));
-    filter.person = WindowText(Item(kPersonFilter));
-    board_->OnHistory(filter);
+    AskHistory();
   } else if (id == kExportHistory) {
     board_->OnExportHistory();
   }
+}
+
+void BoardWindow::AskHistory() {
+  using namespace board_ids;
+  board::HistoryFilter filter;
+  filter.recorder = WindowText(Item(kRecorderFilter));
+  filter.person = WindowText(Item(kPersonFilter));
+  filter.sinceUtcMs = PickedTime(Item(kSince));
+  filter.untilUtcMs = PickedTime(Item(kUntil));
+  board_->OnHistory(filter);
+}
+
+// --- Keys ------------------------------------------------------------------------
+
+LRESULT CALLBACK BoardWindow::FilterMessage(int code, WPARAM wParam, LPARAM lParam) {
+  // IsDialogMessage hands the message to the filter itself first: the
+  // board's own call must not come back here.
+  static bool filtering = false;
+  auto* message = reinterpret_cast<MSG*>(lParam);
+  const HWND board = g_open ? g_open->window_ : nullptr;
+  if (code == MSGF_DIALOGBOX && !filtering && board != nullptr && message != nullptr &&
+      (message->hwnd == board || IsChild(board, message->hwnd))) {
+    filtering = true;
+    const BOOL handled = IsDialogMessageA(board, message);
+    filtering = false;
+    if (handled) return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void BoardWindow::RestoreFocus() {
+  const bool usable = lastFocus_ != nullptr && IsWindow(lastFocus_) && IsChild(window_, lastFocus_) &&
+                      IsWindowEnabled(lastFocus_);
+  SetFocus(usable ? lastFocus_ : Item(board_ids::kList));
 }
 
 // --- The window procedure ---------------------------------------------------------
@@ -450,6 +561,16 @@ LRESULT BoardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       LayOut();
       return 0;
+    case WM_ACTIVATE:
+      // As a dialog does: the control that had the focus gets it back.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_, focus)) lastFocus_ = focus;
+      }
+      break;
+    case WM_SETFOCUS:
+      RestoreFocus();
+      return 0;
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
       limits->ptMinTrackSize = POINT{640, 400};
@@ -465,6 +586,7 @@ LRESULT BoardWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void BoardWindow::OnDestroy() {
   // The board stops its threads first; what they post meanwhile is
   // dropped with the queue, never run on a board that is gone.
+  filter_.reset();
   board_.reset();
   if (tasks_) tasks_->Close();
 }
@@ -478,9 +600,13 @@ void BoardWindow::ShowMessageBox(const std::string& text) {
   MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK);
 }
 
-std::optional<std::string> BoardWindow::ChooseRosterFile() { return AskForFile(window_, false); }
+std::optional<std::string> BoardWindow::ChooseRosterFile() {
+  return AskForFile(window_, false, board::CsvFileFilters(board_->Texts()));
+}
 
-std::optional<std::string> BoardWindow::ChooseExportFile() { return AskForFile(window_, true); }
+std::optional<std::string> BoardWindow::ChooseExportFile() {
+  return AskForFile(window_, true, board::CsvFileFilters(board_->Texts()));
+}
 
 velkor::Result<std::string> BoardWindow::ReadFile(const std::string& path) { return ReadWholeFile(path); }
 

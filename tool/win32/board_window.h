@@ -11,6 +11,13 @@
 // message loop (the main dialog's does). The board's threads reach it only
 // through Post, which queues the task and wakes the window with a private
 // message.
+//
+// Keys: Tab and Shift+Tab move between the controls as in a dialog. The
+// window is modeless beside the main dialog, whose modal loop
+// (DialogBoxParam) sees every message of the thread first; that loop hands
+// each message to the thread's message filter (MSGF_DIALOGBOX) before it
+// dispatches it, and the board's filter, held while the board is open,
+// passes the board's own messages to IsDialogMessage.
 #ifndef DORVANE_WIN32_BOARD_WINDOW_H_
 #define DORVANE_WIN32_BOARD_WINDOW_H_
 
@@ -46,6 +53,11 @@ constexpr int kPersonFilter = 233;
 constexpr int kShowHistory = 234;
 constexpr int kExportHistory = 235;
 constexpr int kHistoryList = 236;
+constexpr int kSummary = 237;     // the docked and ready counts, beside the status
+constexpr int kSinceLabel = 238;
+constexpr int kSince = 239;       // a date and time picker; unticked: no bound
+constexpr int kUntilLabel = 240;
+constexpr int kUntil = 241;
 }  // namespace board_ids
 
 // The board's commands, in the order their buttons stand.
@@ -63,9 +75,10 @@ class BoardWindow final : public board::BoardHost {
 
   // Opens the board with the parts makeParts gives, or, when one is open,
   // hands it the dialog's language and password and brings it to the front
-  // (makeParts is then not called). The window, or nullptr when it could
-  // not be made.
-  static HWND OpenOrRaise(HINSTANCE instance, const board::BoardSetup& setup, const PartsMaker& makeParts);
+  // (makeParts is then not called). The window, or why it could not be made
+  // in the OS's words (UTF-8).
+  static velkor::Result<HWND> OpenOrRaise(HINSTANCE instance, const board::BoardSetup& setup,
+                                          const PartsMaker& makeParts);
   // The open board, or nullptr.
   static BoardWindow* Current();
   // Closes the open board, if any: its board stops and waits (bounded) for
@@ -106,10 +119,17 @@ class BoardWindow final : public board::BoardHost {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-  bool Create(HINSTANCE instance, const board::BoardSetup& setup, board::BoardParts parts);
+  velkor::Status Create(HINSTANCE instance, const board::BoardSetup& setup, board::BoardParts parts);
   void CreateControls();
   void LayOut();
   void OnCommand(int id, int code);
+  void AskHistory();
+  void ShowSummary();
+  // The thread's message filter while the board is open (see Keys above).
+  static LRESULT CALLBACK FilterMessage(int code, WPARAM wParam, LPARAM lParam);
+  // Gives the focus back to the control that had it when the window was
+  // left, or to the list.
+  void RestoreFocus();
   LRESULT OnCustomDraw(NMLVCUSTOMDRAW& draw);
   void DrawBar(const NMLVCUSTOMDRAW& draw, int column, int percent);
   void OnDestroy();
@@ -121,6 +141,11 @@ class BoardWindow final : public board::BoardHost {
   };
   std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font_;
   std::unique_ptr<TaskQueue> tasks_;
+  struct HookDeleter {
+    void operator()(HHOOK hook) const { UnhookWindowsHookEx(hook); }
+  };
+  std::unique_ptr<std::remove_pointer_t<HHOOK>, HookDeleter> filter_;
+  HWND lastFocus_ = nullptr;  // the control that had the focus when the window was left
   std::unique_ptr<board::CFleetBoard> board_;
   // What custom drawing needs of each line, by item.
   std::vector<board::BoardLine> lines_;

@@ -14,6 +14,8 @@
 
 #include "core/recorder_claim.h"
 #include "platform/env.h"
+#include "tool/board/board_texts.h"
+#include "tool/core/activity_log.h"
 #include "tool/core/argument_quote.h"
 #include "tool/core/control_ids.h"
 #include "tool/core/dialog_layout.h"
@@ -511,7 +513,21 @@ std::string Win32DialogHost::ReadProfileValue(const std::string& section, const 
 }
 
 void Win32DialogHost::OpenFleetBoard(const std::string& configPath, int language, const std::string& password) {
-  BoardWindow::OpenOrRaise(instance_, board::BoardSetup{configPath, language, password}, MakeRealBoardParts);
+  const velkor::Result<HWND> opened =
+      BoardWindow::OpenOrRaise(instance_, board::BoardSetup{configPath, language, password}, MakeRealBoardParts);
+  if (opened.ok()) return;
+  // Said as the dialog says its own failures: in a box and in the log, in
+  // the board's words from the dialog's Config.ini, with the OS's reason.
+  board::BoardTexts texts;
+  texts.Load([&configPath](const std::string& section, const std::string& key) {
+    return ReadProfileString(section, key, "", configPath);
+  });
+  texts.SetLanguage(language);
+  const std::string text = board::NotOpenedText(texts, opened.status(), [](const std::string& utf8) {
+    return velkor::platform::DefaultEnv().Utf8ToAnsi(utf8);
+  });
+  ActivityLog(UserDataDirectory(), PathSeparator(), "\r\n").Add(text);
+  ShowMessageBox(text, texts.Text(board::text::kCaption));
 }
 
 bool Win32DialogHost::WriteProfileValue(const std::string& section, const std::string& key, const std::string& value,

@@ -95,6 +95,44 @@ TEST(BoardTextsTest, CausesShowTheirWordsAndTheDetailInTheChosenLanguage) {
   EXPECT_EQ(texts.Text(text::kPhaseWaiting, {{"holder", "velkorctl, pid 42"}}), "waiting for velkorctl, pid 42");
 }
 
+TEST(BoardTextsTest, TheFileDialogsOfferCsvFilesThenAllFilesInTheChosenLanguage) {
+  BoardTexts texts;
+  texts.Load([](const std::string& section, const std::string& key) {
+    return profile::ReadValue(section, key, "", kDelivered);
+  });
+  const struct {
+    int language;
+    const char* csv;
+    const char* all;
+  } cases[] = {
+      {kLanguageChinese, u8"CSV 文件 (*.csv)", u8"所有文件 (*.*)"},
+      {kLanguageEnglish, "CSV files (*.csv)", "All files (*.*)"},
+  };
+  for (const auto& c : cases) {
+    texts.SetLanguage(c.language);
+    const std::vector<FileFilter> filters = CsvFileFilters(texts);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].description, c.csv);
+    EXPECT_THAT(filters[0].patterns, ::testing::ElementsAre("*.csv"));
+    EXPECT_EQ(filters[1].description, c.all);
+    EXPECT_THAT(filters[1].patterns, ::testing::ElementsAre("*.*"));
+  }
+}
+
+TEST(BoardTextsTest, ABoardThatCannotOpenSaysTheCauseAndTheSystemsWords) {
+  BoardTexts texts;
+  texts.Load([](const std::string& section, const std::string& key) {
+    return profile::ReadValue(section, key, "", kDelivered);
+  });
+  const velkor::Status why = velkor::Status::Failure(Cause::kSystem, "creating the board's window: Not enough memory");
+  const auto marked = [](const std::string& t) { return "<" + t + ">"; };
+  EXPECT_EQ(NotOpenedText(texts, why, marked),
+            u8"无法打开记录仪总览：系统错误（<creating the board's window: Not enough memory>）");
+  texts.SetLanguage(kLanguageEnglish);
+  EXPECT_EQ(NotOpenedText(texts, why, marked),
+            "The fleet board cannot be opened: system error (<creating the board's window: Not enough memory>)");
+}
+
 TEST(BoardTextsTest, AMissingTextShowsItsKey) {
   BoardTexts texts;
   texts.Load([](const std::string&, const std::string&) { return std::string(); });

@@ -8,13 +8,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "fake_board_host.h"
 #include "fake_recorder.h"
+#include "held_claims.h"
 #include "temp_dir.h"
 
 namespace dorvane::board::testing {
@@ -32,73 +35,11 @@ constexpr char kPassword[] = "123456";
 
 std::size_t Column(BoardColumn column) { return static_cast<std::size_t>(column); }
 
-// The fake source, with claims the test holds: a serial in heldElsewhere
-// waits (telling who holds it) until the test lets it go or the job stops.
-class HeldSource : public velkor::fleet::testing::BorrowedSource {
- public:
-  explicit HeldSource(FakeSource& source) : BorrowedSource(source) {}
-
-  std::unique_ptr<velkor::fleet::RecorderClaims> NewClaims(velkor::fleet::ClaimOptions options) override {
-    return std::make_unique<Claims>(*this, std::move(options));
-  }
-  void Hold(const std::string& serial) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    held_.insert(serial);
-  }
-  // Held elsewhere past the wait: the claim gives up.
-  void GiveUp(const std::string& serial) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    givingUp_.insert(serial);
-  }
-  void Release(const std::string& serial) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    held_.erase(serial);
-    changed_.notify_all();
-  }
-
- private:
-  class HeldClaim final : public velkor::platform::FileLock {};
-  class Claims : public velkor::fleet::RecorderClaims {
-   public:
-    Claims(HeldSource& source, velkor::fleet::ClaimOptions options) : source_(source), options_(std::move(options)) {}
-    velkor::Result<velkor::RecorderClaim> Claim(const std::string& serial) override {
-      std::unique_lock<std::mutex> lock(source_.mutex_);
-      if (source_.held_.count(serial) != 0) {
-        lock.unlock();
-        if (options_.onWaiting) options_.onWaiting(serial, "velkorctl, pid 4242");
-        lock.lock();
-        // As the real claims look again now and then, and at the stop.
-        while (source_.held_.count(serial) != 0 && !(options_.stop && options_.stop->requested())) {
-          source_.changed_.wait_for(lock, std::chrono::milliseconds(20));
-        }
-        if (source_.held_.count(serial) != 0) return Status::Failure(Cause::kCancelled, "the wait was stopped");
-      }
-      if (source_.givingUp_.count(serial) != 0) {
-        lock.unlock();
-        if (options_.onWaiting) options_.onWaiting(serial, "velkorctl, pid 4242");
-        return Status::Failure(Cause::kRecorderBusy, serial + " is being configured by another run (velkorctl, pid 4242)");
-      }
-      return velkor::RecorderClaim(std::make_unique<HeldClaim>());
-    }
-
-   private:
-    HeldSource& source_;
-    velkor::fleet::ClaimOptions options_;
-  };
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::set<std::string> held_;
-  std::set<std::string> givingUp_;
-};
-
 class FleetBoardTest : public ::testing::Test {
  protected:
   void Open(std::size_t jobs = 8) {
     BoardParts parts;
-    auto source = std::make_unique<HeldSource>(fake_);
-    held_ = source.get();
-    parts.source = std::move(source);
+    parts.source = std::make_unique<HeldSource>(fake_, held_);
     auto feed = std::make_unique<FakeFeed>();
     feed_ = feed.get();
     parts.feed = std::move(feed);
@@ -135,7 +76,7 @@ class FleetBoardTest : public ::testing::Test {
 
   TempDir dir_;
   FakeSource fake_;
-  HeldSource* held_ = nullptr;
+  std::shared_ptr<ClaimHolds> held_ = std::make_shared<ClaimHolds>();
   FakeFeed* feed_ = nullptr;
   FakeBoardHost host_;
   std::unique_ptr<CFleetBoard> board_;
@@ -157,8 +98,38 @@ TEST_F(FleetBoardTest, DockedRecordersAppearAtOnceAndTheirValuesFollow) {
   EXPECT_EQ(Cell("a", BoardColumn::kStorage), "normal");
   EXPECT_EQ(Line("a").look, LineLook::kReady);
   EXPECT_EQ(Line("b").look, LineLook::kLowBattery);
-  EXPECT_EQ(board_->StatusText(), "2 recorder(s) docked.");
+  EXPECT_EQ(board_->StatusText(), "Following docking as it happens.");
+  EXPECT_EQ(FleetSummary(board_->Model().Rows(), board_->Texts()), "2 docked, 2 ready");
+  fake_.Remove("b");
+  List();
+  ASSERT_TRUE(host_.PumpUntil([&] { return board_->Model().Find("b")->gone; }));
+  EXPECT_EQ(FleetSummary(board_->Model().Rows(), board_->Texts()), "1 docked, 1 ready") << "kept current";
   EXPECT_THAT(fake_.passwordsSeen(), ElementsAre(kPassword, kPassword));
+}
+
+// Twenty recorders answering while the user-interface thread is busy cost a
+// few redraws, not one each: a redraw of the whole list is what blocks it.
+TEST_F(FleetBoardTest, ReadingsThatArriveTogetherAreDrawnTogether) {
+  constexpr std::size_t kRecorders = 20;
+  std::vector<std::string> serials;
+  for (std::size_t i = 0; i < kRecorders; ++i) {
+    serials.push_back("r" + std::to_string(i));
+    fake_.Add(serials.back());
+  }
+  Open(kRecorders);
+  List();
+  ASSERT_TRUE(host_.PumpUntil([&] { return board_->Model().Rows().size() == kRecorders; }));
+  // Every reader has logged in; give them a moment to post what they read
+  // while nothing is taken from the queue.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fake_.passwordsSeen().size() < kRecorders && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int before = host_.linesChanged;
+  ASSERT_TRUE(Settled(serials));
+  EXPECT_LT(host_.linesChanged - before, 10) << "one redraw per reading";
+  for (const std::string& serial : serials) EXPECT_EQ(Cell(serial, BoardColumn::kReadiness), "ready") << serial;
 }
 
 TEST_F(FleetBoardTest, WhyARecorderIsNotReadyIsShownInTheUsersWords) {
@@ -237,25 +208,44 @@ TEST_F(FleetBoardTest, ARecorderClaimedElsewhereWaitsThenIsDoneOrGivesUp) {
   fake_.Add("a");
   fake_.Add("busy");
   Open();
-  held_->GiveUp("busy");
   List();
   ASSERT_TRUE(Settled({"a", "busy"}));
   held_->Hold("a");
+  held_->Hold("busy");
   board_->OnCommand(BoardCommand::kUdisk, {}, true);
-  ASSERT_TRUE(host_.PumpUntil([&] { return board_->Model().Find("a")->job.phase == JobPhase::kWaiting; }));
-  EXPECT_EQ(Cell("a", BoardColumn::kProgress), "waiting for velkorctl, pid 4242");
-  EXPECT_EQ(Line("a").look, LineLook::kBusy);
+  const auto waiting = [&](const char* serial) { return board_->Model().Find(serial)->job.phase == JobPhase::kWaiting; };
+  ASSERT_TRUE(host_.PumpUntil([&] { return waiting("a") && waiting("busy") && held_->Waiting() == 2; }));
+  for (const char* serial : {"a", "busy"}) {
+    EXPECT_EQ(Cell(serial, BoardColumn::kProgress), "waiting for velkorctl, pid 4242") << serial;
+    EXPECT_EQ(Line(serial).look, LineLook::kBusy) << serial;
+  }
   EXPECT_FALSE(board_->CanRun(BoardCommand::kSyncClock));
   EXPECT_TRUE(board_->CanRun(BoardCommand::kCancel));
   EXPECT_EQ(fake_.Get("a").udisk, false) << "nothing is changed while another program holds it";
+
+  // Its holder lets "a" go: the change is made, under the board's claim.
   held_->Release("a");
-  ASSERT_TRUE(JobEnds());
+  ASSERT_TRUE(host_.PumpUntil([&] { return board_->Model().Find("a")->job.phase == JobPhase::kDone; }));
   EXPECT_TRUE(fake_.Get("a").udisk);
+  EXPECT_EQ(fake_.Get("a").unclaimedChanges, 0);
   EXPECT_EQ(Cell("a", BoardColumn::kStorage), "U-disk");
   EXPECT_EQ(Cell("a", BoardColumn::kProgress), "done");
+
+  // "busy" is held on: short of the bound it still waits, past it the
+  // claim gives up, naming the holder, and nothing was changed.
+  held_->Advance(kBoardClaimWait - std::chrono::milliseconds(1));
+  host_.PumpQuiet();
+  EXPECT_TRUE(waiting("busy")) << "given up before its bound";
+  held_->Advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(JobEnds());
   EXPECT_FALSE(fake_.Get("busy").udisk);
+  EXPECT_EQ(Cell("busy", BoardColumn::kProgress), "failed");
+  EXPECT_EQ(Line("busy").look, LineLook::kReady) << "a recorder that was not reached is still ready";
   EXPECT_EQ(board_->Model().Find("busy")->lastAction->result.cause(), Cause::kRecorderBusy);
-  EXPECT_THAT(Cell("busy", BoardColumn::kLastAction), HasSubstr("another program is configuring the recorder"));
+  EXPECT_EQ(Cell("busy", BoardColumn::kLastAction),
+            "U-disk mode: another program is configuring the recorder (busy is being configured by another run "
+            "(velkorctl, pid 4242): gave up after 30 s, nothing done) (T1000)");
+  EXPECT_EQ(board_->StatusText(), "U-disk mode finished: 1 done, 1 failed.");
 }
 
 TEST_F(FleetBoardTest, CancelLetsWhatIsUnderWayFinishAndStartsNothingNew) {
@@ -347,7 +337,7 @@ TEST_F(FleetBoardTest, TrackingTroubleIsSaidUntilTheNextListing) {
             "Docking cannot be followed: the adb program is missing (starting adb/adb: No such file or directory)");
   feed_->Send({});
   host_.PumpQuiet();
-  EXPECT_EQ(board_->StatusText(), "0 recorder(s) docked.");
+  EXPECT_EQ(board_->StatusText(), "Following docking as it happens.");
 }
 
 TEST_F(FleetBoardTest, HistoryOfARecorderOrAPersonIsExportedAsCsv) {
@@ -365,14 +355,19 @@ TEST_F(FleetBoardTest, HistoryOfARecorderOrAPersonIsExportedAsCsv) {
   ASSERT_EQ(board_->HistoryLines().size(), 2u) << "the started row and its end";
   EXPECT_EQ(board_->HistoryLines()[1][2], "a");
   EXPECT_EQ(board_->HistoryLines()[1][6], "Li Si");
+  board_->SetLanguage(kLanguageChinese);
+  EXPECT_EQ(board_->HistoryLines()[1][3], u8"分配") << "the operation in the user's words";
+  EXPECT_EQ(board_->HistoryLines()[1][4], u8"完成");
+  board_->SetLanguage(kLanguageEnglish);
   host_.exportChoice = "/r/history.csv";
   board_->OnExportHistory();
   EXPECT_THAT(host_.files["/r/history.csv"], HasSubstr("\r\n"));
   EXPECT_THAT(host_.files["/r/history.csv"], HasSubstr(",a,assign,done,a,000042,Li Si,3,T,,"));
   EXPECT_EQ(host_.boxes.back(), "2 row(s) exported to /r/history.csv.");
 
+  const int shown = host_.historyChanged;
   board_->OnHistory(HistoryFilter{"b", "", std::nullopt, std::nullopt});
-  ASSERT_TRUE(host_.PumpUntil([&] { return host_.historyChanged > 1; }));
+  ASSERT_TRUE(host_.PumpUntil([&] { return host_.historyChanged > shown; }));
   ASSERT_EQ(board_->HistoryRows().size(), 2u);
   EXPECT_EQ(board_->HistoryRows()[0].serial, "b");
 }

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "mixed_fleet.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <set>
 #include <utility>
 
 namespace dorvane::board::testing {
@@ -12,62 +8,7 @@ namespace dorvane::board::testing {
 using velkor::Cause;
 using velkor::Status;
 
-// The claims another program holds: a claim of a held serial tells that it
-// waits, then waits until the hold ends or the job is stopped, as the real
-// claims look again now and then.
-struct MixedFleet::Hold {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::set<std::string> held;
-};
-
 namespace {
-
-class HeldClaim final : public velkor::platform::FileLock {};
-
-class HeldClaims : public velkor::fleet::RecorderClaims {
- public:
-  HeldClaims(std::unique_ptr<velkor::fleet::RecorderClaims> inner, std::shared_ptr<MixedFleet::Hold> hold,
-             velkor::fleet::ClaimOptions options)
-      : inner_(std::move(inner)), hold_(std::move(hold)), options_(std::move(options)) {}
-
-  velkor::Result<velkor::RecorderClaim> Claim(const std::string& serial) override {
-    if (!AwaitRelease(serial)) return Status::Failure(Cause::kCancelled, "the wait for " + serial + " was stopped");
-    return inner_->Claim(serial);
-  }
-
- private:
-  bool AwaitRelease(const std::string& serial) {
-    std::unique_lock<std::mutex> lock(hold_->mutex);
-    if (hold_->held.count(serial) == 0) return true;
-    lock.unlock();
-    if (options_.onWaiting) options_.onWaiting(serial, mixed::kHolder);
-    lock.lock();
-    while (hold_->held.count(serial) != 0 && !(options_.stop && options_.stop->requested())) {
-      hold_->changed.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    return hold_->held.count(serial) == 0;
-  }
-
-  std::unique_ptr<velkor::fleet::RecorderClaims> inner_;
-  std::shared_ptr<MixedFleet::Hold> hold_;
-  velkor::fleet::ClaimOptions options_;
-};
-
-class HeldSource : public velkor::fleet::testing::BorrowedSource {
- public:
-  HeldSource(velkor::fleet::testing::FakeSource& source, std::shared_ptr<MixedFleet::Hold> hold)
-      : BorrowedSource(source), hold_(std::move(hold)) {}
-
-  std::unique_ptr<velkor::fleet::RecorderClaims> NewClaims(velkor::fleet::ClaimOptions options) override {
-    velkor::fleet::ClaimOptions inner = options;
-    inner.onWaiting = nullptr;
-    return std::make_unique<HeldClaims>(BorrowedSource::NewClaims(std::move(inner)), hold_, std::move(options));
-  }
-
- private:
-  std::shared_ptr<MixedFleet::Hold> hold_;
-};
 
 void Assign(velkor::fleet::testing::FakeDevice& device, const char* userNo, const char* userName) {
   device.record.user_no = userNo;
@@ -76,7 +17,7 @@ void Assign(velkor::fleet::testing::FakeDevice& device, const char* userNo, cons
 
 }  // namespace
 
-MixedFleet::MixedFleet() : hold_(std::make_shared<Hold>()) {
+MixedFleet::MixedFleet() : holds_(std::make_shared<ClaimHolds>()) {
   // UTF-8 as a recorder holds them, also where the build's narrow literals
   // are code page 936 (the Windows tool).
   const char* const names[] = {u8"张伟", u8"李娜", u8"王芳", "", u8"刘洋", u8"陈静", u8"杨磊", u8"赵敏"};
@@ -94,7 +35,7 @@ MixedFleet::MixedFleet() : hold_(std::make_shared<Hold>()) {
   Assign(devices_.Get(mixed::kUnassigned), "", "");
   devices_.Get(mixed::kUnauthorized).state = "unauthorized";
   devices_.Get(mixed::kOffline).state = "offline";
-  hold_->held.insert(mixed::kWaiting);
+  holds_->Hold(mixed::kWaiting, mixed::kHolder);
 }
 
 MixedFleet::~MixedFleet() { ReleaseHeld(); }
@@ -108,7 +49,7 @@ const std::vector<std::string>& MixedFleet::Serials() {
 
 BoardParts MixedFleet::Parts(const std::string& auditPath) {
   BoardParts parts;
-  parts.source = std::make_unique<HeldSource>(devices_, hold_);
+  parts.source = std::make_unique<HeldSource>(devices_, holds_);
   auto feed = std::make_unique<FakeFeed>();
   feed_ = feed.get();
   parts.feed = std::move(feed);
@@ -119,11 +60,7 @@ BoardParts MixedFleet::Parts(const std::string& auditPath) {
 
 void MixedFleet::SendListing() { feed_->Send(devices_.ListAttached().value()); }
 
-void MixedFleet::ReleaseHeld() {
-  std::lock_guard<std::mutex> lock(hold_->mutex);
-  hold_->held.clear();
-  hold_->changed.notify_all();
-}
+void MixedFleet::ReleaseHeld() { holds_->ReleaseAll(); }
 
 velkor::Status MixedFleet::Stage(CFleetBoard& board, const PumpUntil& pumpUntil) {
   const auto settled = [&board] {

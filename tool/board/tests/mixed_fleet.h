@@ -19,6 +19,7 @@
 #include "base/status.h"
 #include "fake_board_host.h"
 #include "fake_recorder.h"
+#include "held_claims.h"
 #include "tool/board/board_parts.h"
 #include "tool/board/fleet_board.h"
 
@@ -35,7 +36,7 @@ constexpr char kOffline[] = "ZFY23A0006";
 constexpr char kWaiting[] = "ZFY23A0007";      // its clock sync waits for velkorctl's claim
 constexpr char kUndocked[] = "ZFY23A0008";     // clock synced, then pulled
 constexpr int kLowBatteryPercent = 12;
-constexpr char kHolder[] = "velkorctl, pid 4242";
+constexpr const char* kHolder = kOtherHolder;
 }  // namespace mixed
 
 // Runs the host's posted tasks until the condition holds; false when it
@@ -65,19 +66,17 @@ class MixedFleet {
 
   // The other program lets the held recorder go: the waiting job goes on.
   void ReleaseHeld();
+  // The claims the other program holds, and the clock its waiters read.
+  ClaimHolds& Holds() { return *holds_; }
 
   velkor::fleet::testing::FakeSource& Devices() { return devices_; }
   FakeFeed& Feed() { return *feed_; }
   // Sends the listing as the fake source lists it now.
   void SendListing();
 
-  // The claims another program holds (mixed_fleet.cc).
-  struct Hold;
-
  private:
-
   velkor::fleet::testing::FakeSource devices_;
-  std::shared_ptr<Hold> hold_;  // shared with the sources handed out
+  std::shared_ptr<ClaimHolds> holds_;  // shared with the sources handed out
   FakeFeed* feed_ = nullptr;          // owned by the board's parts
 };
 

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QDir>
 #include <QHeaderView>
@@ -142,6 +144,12 @@ TEST_P(BoardLanguageTest, TheMixedFleetIsDrawnAsTheCoreSaysWithBarsAndButtons) {
   EXPECT_FALSE(window_->CommandButton(BoardCommand::kAssign)->isEnabled());
   EXPECT_EQ(window_->AllRows()->text(), FromAnsi(core.AllRowsLabel()));
   EXPECT_EQ(window_->StatusLine()->text(), FromAnsi(core.StatusText()));
+  // Beside it, the counts as the rows stand: seven docked (one undocked),
+  // five of them ready (not the unauthorized or the offline one).
+  EXPECT_EQ(window_->Summary()->text(), GetParam() == kLanguageChinese ? QStringLiteral(u"已连接 7 台，就绪 5 台")
+                                                                       : QStringLiteral(u"7 docked, 5 ready"));
+  EXPECT_EQ(window_->SinceOn()->text(), FromAnsi(core.Texts().Text(board::text::kHistSince)));
+  EXPECT_EQ(window_->UntilOn()->text(), FromAnsi(core.Texts().Text(board::text::kHistUntil)));
   EXPECT_EQ(window_->windowTitle(), FromAnsi(core.Caption()));
 
   const QString dir = QStringLiteral(DORVANE_SCREENSHOT_DIR);
@@ -179,7 +187,7 @@ TEST_F(BoardWindowTest, TheSelectionFollowsItsSerialsAndIsWhatACommandWorksOn) {
   ASSERT_TRUE(Pump([&] { return window_->CommandButton(BoardCommand::kSyncClock)->isEnabled(); }));
   window_->CommandButton(BoardCommand::kSyncClock)->click();
   ASSERT_TRUE(Pump([&] { return !window_->Core().JobUnderWay(); }));
-  for (const std::string& serial : {mixed::kReady, mixed::kReadyToo, mixed::kUnassigned, mixed::kWaiting}) {
+  for (const std::string serial : {mixed::kReady, mixed::kReadyToo, mixed::kUnassigned, mixed::kWaiting}) {
     const bool chosen = serial == mixed::kReadyToo || serial == mixed::kUnassigned;
     const int before = serial == mixed::kWaiting ? 1 : 0;  // its staged job went on once released
     EXPECT_EQ(fleet_.Devices().Get(serial).clockSyncs, before + (chosen ? 1 : 0)) << serial;
@@ -213,6 +221,40 @@ TEST_F(BoardWindowTest, TheHistoryPaneAsksWithItsFilterAndShowsTheAudit) {
   window_->HistoryButton()->click();
   ASSERT_TRUE(Pump([&] { return history->topLevelItemCount() == 0; }));
   EXPECT_FALSE(window_->ExportButton()->isEnabled());
+}
+
+TEST_F(BoardWindowTest, TheSummaryFollowsTheRowsAsTheyComeAndGo) {
+  Open(kLanguageEnglish);
+  Stage();
+  EXPECT_EQ(window_->Summary()->text(), QStringLiteral("7 docked, 5 ready"));
+  fleet_.Devices().Remove(mixed::kReady);
+  fleet_.SendListing();
+  ASSERT_TRUE(Pump([&] { return window_->Summary()->text() == QStringLiteral("6 docked, 4 ready"); }))
+      << window_->Summary()->text().toStdString();
+  fleet_.Devices().Add("ZFY23A0009");
+  fleet_.SendListing();
+  // Docked at once, ready once its values are read.
+  ASSERT_TRUE(Pump([&] { return window_->Summary()->text() == QStringLiteral("7 docked, 5 ready"); }))
+      << window_->Summary()->text().toStdString();
+}
+
+TEST_F(BoardWindowTest, TheFileDialogsOfferTheFileTypesInTheUsersLanguage) {
+  Open(kLanguageChinese);
+  std::vector<QStringList> offered;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      offered.push_back(files->nameFilters());
+      files->reject();
+    }
+  });
+  look.start(20);
+  EXPECT_EQ(window_->ChooseRosterFile(), std::nullopt);
+  EXPECT_EQ(window_->ChooseExportFile(), std::nullopt);
+  const QStringList expected = {QStringLiteral(u"CSV 文件 (*.csv)"), QStringLiteral(u"所有文件 (*)")};
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0], expected);
+  EXPECT_EQ(offered[1], expected);
 }
 
 TEST_F(BoardWindowTest, PostedTasksRunLaterInOrderAndNotAfterTheWindowIsGone) {

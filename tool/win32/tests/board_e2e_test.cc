@@ -154,13 +154,12 @@ TEST_F(BoardEndToEndTest, ARosterAssignedThroughTheBoardWhileOneRecorderIsUndock
   const std::string audit = folder_ + "\\audit.db";
   const std::string original = StateRecord(3)["user_no"].asString();
   velkor::platform::Env& env = velkor::platform::DefaultEnv();
-  ASSERT_NE(BoardWindow::OpenOrRaise(GetModuleHandleA(nullptr), {DORVANE_WINDOWS_CONFIG, kLanguageEnglish, kPassword},
-                                     [&] {
-                                       // No adb program: everything goes through the server's socket.
-                                       return board::MakeAdbBoardParts(env, {folder_ + "\\no-adb", "adb.exe"}, audit,
-                                                                       "e2e@wine");
-                                     }),
-            nullptr);
+  const velkor::Result<HWND> opened =
+      BoardWindow::OpenOrRaise(GetModuleHandleA(nullptr), {DORVANE_WINDOWS_CONFIG, kLanguageEnglish, kPassword}, [&] {
+        // No adb program: everything goes through the server's socket.
+        return board::MakeAdbBoardParts(env, {folder_ + "\\no-adb", "adb.exe"}, audit, "e2e@wine");
+      });
+  ASSERT_TRUE(opened.ok()) << opened.status().ToString();
   ASSERT_TRUE(PumpUntil([&] {
     for (const std::string& serial : kSerials) {
       if (Row(serial) == nullptr || !Row(serial)->Ready()) return false;

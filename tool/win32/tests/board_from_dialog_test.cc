@@ -3,14 +3,23 @@
 // the board over the real parts (adb beside the program, here the
 // stand-in, with no adb server to track), in the dialog's language; a
 // second click brings the same window to the front; closing the board
-// ends it within its bounds. The dialog runs on a fake library, from the
-// program's own resources, with the Windows Config.ini copied beside the
-// program.
+// ends it within its bounds; a board the system refuses to make is said
+// in a box and in the log, with the system's reason. The dialog runs on a
+// fake library, from the program's own resources, with the Windows
+// Config.ini copied beside the program.
 #include <windows.h>
+#include <shlobj.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "ansi_text.h"
+#include "board_window_stand_ins.h"
+#include "platform/win32/windows_error.h"
 
 #include "fake_library.h"
 #include "tool/core/control_ids.h"
@@ -98,6 +107,37 @@ TEST_F(BoardFromDialogTest, TheButtonOpensOneBoardAndASecondClickRaisesIt) {
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(BoardWindow::Current(), nullptr);
   EXPECT_LT(GetTickCount64() - start, 30000u) << "the board's end waited past its bounds";
+}
+
+// The last line of the dialog's activity log in the user's data folder.
+std::string LastLogLine() {
+  char folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return "";
+  std::ifstream log(std::string(folder) + "\\Dorvane\\dorvane.log", std::ios::binary);
+  std::string line;
+  std::string last;
+  while (std::getline(log, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+TEST_F(BoardFromDialogTest, ABoardTheSystemRefusesIsSaidInABoxAndTheLogWithItsReason) {
+  RefusedBoardClass refused;
+  ASSERT_TRUE(refused.registered());
+  ModalAnswers answers;
+  ClickBoardButton();
+  EXPECT_EQ(BoardWindow::Current(), nullptr);
+  ASSERT_EQ(answers.seen.size(), 1u) << "one box, answered";
+  const std::u16string shown = FromCp936(answers.seen[0].text);
+  EXPECT_EQ(shown.rfind(u"无法打开记录仪总览：系统错误（creating the board's window: ", 0), 0u) << ToUtf8(shown);
+  const std::string reason = velkor::platform::ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_NE(ToUtf8(shown).find(reason), std::string::npos) << ToUtf8(shown);
+  // The log line: its time, then the same words.
+  const std::string logged = LastLogLine();
+  ASSERT_GT(logged.size(), answers.seen[0].text.size());
+  EXPECT_EQ(logged.substr(logged.size() - answers.seen[0].text.size()), answers.seen[0].text);
 }
 
 }  // namespace

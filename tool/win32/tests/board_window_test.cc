@@ -15,13 +15,17 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ansi_text.h"
+#include "board_window_stand_ins.h"
 #include "mixed_fleet.h"
 #include "tool/core/texts.h"
 #include "tool/win32/board_window.h"
+#include "platform/win32/windows_error.h"
 #include "tool/win32/report_list.h"
 #include "window_picture.h"
 
@@ -90,8 +94,10 @@ class BoardWindowTest : public ::testing::Test {
 
   HWND Open(int language) {
     ++partsMade_;
-    return BoardWindow::OpenOrRaise(GetModuleHandleA(nullptr), {DORVANE_WINDOWS_CONFIG, language, kPassword},
-                                    [this] { return fleet_.Parts(audit_); });
+    const velkor::Result<HWND> opened = BoardWindow::OpenOrRaise(
+        GetModuleHandleA(nullptr), {DORVANE_WINDOWS_CONFIG, language, kPassword}, [this] { return fleet_.Parts(audit_); });
+    EXPECT_TRUE(opened.ok()) << opened.status().ToString();
+    return opened.ok() ? opened.value() : nullptr;
   }
 
   static void Pump() {
@@ -153,6 +159,40 @@ class BoardWindowTest : public ::testing::Test {
     }
     EXPECT_EQ(WindowText(Item(board_ids::kAllRows)), board.AllRowsLabel());
     EXPECT_EQ(WindowText(Item(board_ids::kStatus)), board.StatusText());
+    EXPECT_EQ(WindowText(Item(board_ids::kSummary)), board::FleetSummary(board.Model().Rows(), board.Texts()));
+    EXPECT_EQ(WindowText(Item(board_ids::kSinceLabel)), board.Texts().Text(board::text::kHistSince));
+    EXPECT_EQ(WindowText(Item(board_ids::kUntilLabel)), board.Texts().Text(board::text::kHistUntil));
+  }
+
+  // Runs the thread's messages as the main dialog's modal loop does: each
+  // goes to the thread's message filter first.
+  static void PumpAsTheDialogDoes() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (CallMsgFilterA(&message, MSGF_DIALOGBOX)) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+  // Presses Tab (with Shift when back) on the control that has the focus;
+  // the id of the control that has it then.
+  int Tab(bool back) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const BYTE shift = keys[VK_SHIFT];
+    keys[VK_SHIFT] = back ? 0x80 : 0;
+    SetKeyboardState(keys);
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+    PostMessageA(GetFocus(), WM_KEYUP, VK_TAB, 1);
+    PumpAsTheDialogDoes();
+    keys[VK_SHIFT] = shift;
+    SetKeyboardState(keys);
+    const HWND focus = GetFocus();
+    // A date picker's focus may sit on its own part.
+    for (HWND control = focus; control != nullptr; control = GetParent(control)) {
+      if (GetParent(control) == BoardWindow::Current()->Handle()) return GetDlgCtrlID(control);
+    }
+    return 0;
   }
 
   MixedFleet fleet_;
@@ -165,6 +205,7 @@ struct LanguageCase {
   const char* name;
   std::u16string caption;  // the window's caption as the user reads it
   std::u16string waiting;  // words of the waiting row's phase
+  std::u16string summary;  // the docked and ready counts of the staged fleet
 };
 
 class BoardLanguageTest : public BoardWindowTest, public ::testing::WithParamInterface<LanguageCase> {};
@@ -177,6 +218,9 @@ TEST_P(BoardLanguageTest, TheMixedFleetShowsAsTheBoardSaysInTheUsersLanguage) {
   ExpectWindowShowsTheBoard();
   // The code page 936 bytes read as the language's words.
   EXPECT_EQ(FromCp936(WindowText(BoardWindow::Current()->Handle())), c.caption);
+  // Seven docked (one undocked), five ready (not the unauthorized or the
+  // offline one).
+  EXPECT_EQ(FromCp936(WindowText(Item(board_ids::kSummary))), c.summary);
   const int waiting = ItemOf(List(), mixed::kWaiting);
   ASSERT_GE(waiting, 0);
   const std::u16string progress =
@@ -205,8 +249,10 @@ TEST_P(BoardLanguageTest, TheMixedFleetShowsAsTheBoardSaysInTheUsersLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, BoardLanguageTest,
-                         ::testing::Values(LanguageCase{kLanguageChinese, "zh", u"记录仪总览", u"velkorctl"},
-                                           LanguageCase{kLanguageEnglish, "en", u"Fleet board", u"velkorctl"}),
+                         ::testing::Values(LanguageCase{kLanguageChinese, "zh", u"记录仪总览", u"velkorctl",
+                                                        u"已连接 7 台，就绪 5 台"},
+                                           LanguageCase{kLanguageEnglish, "en", u"Fleet board", u"velkorctl",
+                                                        u"7 docked, 5 ready"}),
                          [](const ::testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
 
 TEST_F(BoardWindowTest, TheSelectionStaysOnItsRecorderAndCommandsGoToTheChosenRows) {
@@ -248,12 +294,13 @@ TEST_F(BoardWindowTest, ASecondOpenRaisesTheOpenBoardInTheDialogsLanguage) {
   const HWND first = Open(kLanguageChinese);
   ASSERT_NE(first, nullptr);
   int made = 0;
-  const HWND second = BoardWindow::OpenOrRaise(GetModuleHandleA(nullptr),
-                                               {DORVANE_WINDOWS_CONFIG, kLanguageEnglish, kPassword}, [&] {
-                                                 ++made;
-                                                 return fleet_.Parts(audit_);
-                                               });
-  EXPECT_EQ(second, first);
+  const velkor::Result<HWND> second = BoardWindow::OpenOrRaise(
+      GetModuleHandleA(nullptr), {DORVANE_WINDOWS_CONFIG, kLanguageEnglish, kPassword}, [&] {
+        ++made;
+        return fleet_.Parts(audit_);
+      });
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second.value(), first);
   EXPECT_EQ(made, 0) << "a second board was made";
   EXPECT_EQ(WindowText(first), "Fleet board");
 
@@ -263,6 +310,98 @@ TEST_F(BoardWindowTest, ASecondOpenRaisesTheOpenBoardInTheDialogsLanguage) {
   EXPECT_FALSE(IsWindow(first));
   EXPECT_EQ(BoardWindow::Current(), nullptr);
   EXPECT_TRUE(fleet_.Feed().stopped);
+}
+
+TEST_F(BoardWindowTest, TabAndShiftTabWalkTheControlsAsInADialog) {
+  fleet_.ReleaseHeld();
+  ASSERT_NE(Open(kLanguageEnglish), nullptr);
+  fleet_.SendListing();
+  ASSERT_TRUE(AllRead());
+  using namespace board_ids;
+  ASSERT_EQ(GetFocus(), List()) << "the list has the focus first";
+  // Every control that takes input, in the order they stand; Cancel is
+  // left out while no job runs.
+  const std::vector<int> forward = {CommandId(BoardCommand::kAssign),  CommandId(BoardCommand::kSyncClock),
+                                    CommandId(BoardCommand::kUdisk),   CommandId(BoardCommand::kRefresh),
+                                    CommandId(BoardCommand::kClearGone), kAllRows,
+                                    kRecorderFilter,                   kPersonFilter,
+                                    kSince,                            kUntil,
+                                    kShowHistory,                      kExportHistory,
+                                    kHistoryList,                      kList};
+  std::vector<int> walked;
+  for (std::size_t i = 0; i < forward.size(); ++i) walked.push_back(Tab(false));
+  EXPECT_EQ(walked, forward);
+  EXPECT_EQ(Tab(true), kHistoryList) << "Shift+Tab goes back";
+  EXPECT_EQ(Tab(true), kExportHistory);
+  EXPECT_EQ(Tab(false), kHistoryList);
+}
+
+TEST_F(BoardWindowTest, TheFileDialogsOfferTheFileTypesInTheUsersLanguage) {
+  ASSERT_NE(Open(kLanguageChinese), nullptr);
+  ModalAnswers answers;
+  EXPECT_EQ(BoardWindow::Current()->ChooseRosterFile(), std::nullopt);
+  EXPECT_EQ(BoardWindow::Current()->ChooseExportFile(), std::nullopt);
+  ASSERT_EQ(answers.seen.size(), 2u);
+  for (const ModalAnswers::Seen& dialog : answers.seen) {
+    ASSERT_EQ(dialog.fileTypes.size(), 2u);
+    EXPECT_EQ(FromCp936(dialog.fileTypes[0]), u"CSV 文件 (*.csv)");
+    EXPECT_EQ(FromCp936(dialog.fileTypes[1]), u"所有文件 (*.*)");
+  }
+}
+
+TEST_F(BoardWindowTest, TheHistoryFilterTakesTheTimeRangeWhenTicked) {
+  ASSERT_NE(Open(kLanguageEnglish), nullptr);
+  const velkor::Status staged = fleet_.Stage(Board(), PumpUntil);
+  ASSERT_TRUE(staged.ok()) << staged.message();
+  SYSTEMTIME shown{};
+  for (int picker : {board_ids::kSince, board_ids::kUntil}) {
+    EXPECT_EQ(SendMessageA(Item(picker), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown)), GDT_NONE)
+        << "unticked at first: no bound";
+  }
+  const HWND history = Item(board_ids::kHistoryList);
+  Click(board_ids::kShowHistory);
+  ASSERT_TRUE(PumpUntil([&] { return ItemCount(history) == 2; })) << "the clock sync, started and done";
+
+  // Since tomorrow: nothing.
+  SYSTEMTIME tomorrow{};
+  GetLocalTime(&tomorrow);
+  FILETIME time{};
+  SystemTimeToFileTime(&tomorrow, &time);
+  ULARGE_INTEGER value{};
+  value.LowPart = time.dwLowDateTime;
+  value.HighPart = time.dwHighDateTime;
+  value.QuadPart += 24ULL * 60 * 60 * 10000000;
+  time.dwLowDateTime = value.LowPart;
+  time.dwHighDateTime = value.HighPart;
+  FileTimeToSystemTime(&time, &tomorrow);
+  SendMessageA(Item(board_ids::kSince), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&tomorrow));
+  Click(board_ids::kShowHistory);
+  ASSERT_TRUE(PumpUntil([&] { return ItemCount(history) == 0; }));
+
+  // Unticked again: no bound. Enter in a filter box asks, as in a dialog.
+  SendMessageA(Item(board_ids::kSince), DTM_SETSYSTEMTIME, GDT_NONE, reinterpret_cast<LPARAM>(&tomorrow));
+  SetFocus(Item(board_ids::kRecorderFilter));
+  SetWindowTextA(Item(board_ids::kRecorderFilter), mixed::kUndocked);
+  PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+  PumpAsTheDialogDoes();
+  ASSERT_TRUE(PumpUntil([&] { return ItemCount(history) == 2; }));
+  SetWindowTextA(Item(board_ids::kRecorderFilter), mixed::kReady);
+  PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+  PumpAsTheDialogDoes();
+  ASSERT_TRUE(PumpUntil([&] { return ItemCount(history) == 0; })) << "no change of that recorder";
+}
+
+TEST_F(BoardWindowTest, AWindowTheSystemRefusesIsReportedWithItsReason) {
+  RefusedBoardClass refused;
+  ASSERT_TRUE(refused.registered());
+  const velkor::Result<HWND> opened = BoardWindow::OpenOrRaise(
+      GetModuleHandleA(nullptr), {DORVANE_WINDOWS_CONFIG, kLanguageEnglish, kPassword},
+      [this] { return fleet_.Parts(audit_); });
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.status().cause(), velkor::Cause::kSystem);
+  EXPECT_THAT(opened.status().message(), ::testing::HasSubstr("creating the board's window"));
+  EXPECT_THAT(opened.status().message(), ::testing::HasSubstr(velkor::platform::ErrorText(ERROR_NOT_ENOUGH_MEMORY)));
+  EXPECT_EQ(BoardWindow::Current(), nullptr) << "no board is left half made";
 }
 
 }  // namespace
