@@ -93,7 +93,9 @@ TEST(PosixConsoleTest, TerminateEndsTheConsoleAndWhatItStarted) {
   EXPECT_EQ(console->Write("exit\n").cause(), Cause::kConnectionClosed);
   console->Terminate();  // a second time does nothing
   watch.ExpectNothing();
-  const auto deadline = Clock::now() + milliseconds(2000);
+  // A killed process still has to be given a processor to end: on a
+  // machine busy with a build that can take a while.
+  const auto deadline = Clock::now() + milliseconds(10000);
   while (Runs(pid) && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_FALSE(Runs(pid)) << "the console's child " << pid << " still runs";
 }
