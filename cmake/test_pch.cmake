@@ -55,17 +55,28 @@ target_precompile_headers(velkor_test_pch PRIVATE ${VELKOR_TEST_PCH_HEADERS})
 
 # Test programs keep line tables only (-g1): a failure's backtrace needs no
 # more, and full debug information is about a third of a test file's
-# compile time at -O2. It comes after the build type's -g, so it wins; the
-# donor has it too, or its headers would not match.
-set(VELKOR_TEST_DEBUG_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:-g1>)
+# compile time at -O2. They are optimised at -O1 (a file compiles in 5.6 s
+# instead of 7.8 s): the code under test keeps the build's own level. Both
+# come after the build type's flags, so they win; the donor has them too,
+# or its headers would not match.
+#
+# VELKOR_TEST_COMPILE_OPTIONS: options for the test programs' own files
+# alone, such as -fno-sanitize=undefined in the AddressSanitizer build:
+# there the undefined-behaviour checks stay in the code under test, and the
+# test files, mostly GoogleTest's templates, compile in half the time.
+set(VELKOR_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options for the test programs' own files only")
+set(velkor_test_options -O1 -g1 ${VELKOR_TEST_COMPILE_OPTIONS})
+set(VELKOR_TEST_DEBUG_OPTIONS "$<$<COMPILE_LANGUAGE:CXX>:${velkor_test_options}>")
 target_compile_options(velkor_test_pch PRIVATE ${VELKOR_TEST_DEBUG_OPTIONS})
 
+# velkor_test_pch(<target>... [OWN [HEADERS <header>...]]): HEADERS adds
+# headers of the program's own to an OWN set, such as Qt's.
 function(velkor_test_pch)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "OWN" "" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "OWN" "" "HEADERS")
   foreach(target IN LISTS arg_UNPARSED_ARGUMENTS)
     target_compile_options(${target} PRIVATE ${VELKOR_TEST_DEBUG_OPTIONS})
     if(arg_OWN)
-      target_precompile_headers(${target} PRIVATE ${VELKOR_TEST_PCH_HEADERS})
+      target_precompile_headers(${target} PRIVATE ${VELKOR_TEST_PCH_HEADERS} ${arg_HEADERS})
     else()
       target_precompile_headers(${target} REUSE_FROM velkor_test_pch)
       target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Werror=invalid-pch>)
