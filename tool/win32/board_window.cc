@@ -25,8 +25,6 @@ using board::LineLook;
 constexpr char kWindowClass[] = "DorvaneFleetBoard";
 // The private message that wakes the window for its queued tasks.
 constexpr UINT kTasksWaiting = WM_APP + 1;
-// Room for a chosen file's path, as the dialog's open-file box has.
-constexpr DWORD kFileNameRoom = 32768;
 // The window's first size, in pixels; the user may make it any size.
 constexpr int kStartWidth = 1260;
 constexpr int kStartHeight = 720;
@@ -123,28 +121,6 @@ int LineHeight(HWND window) {
   SelectObject(dc, old);
   ReleaseDC(window, dc);
   return metrics.tmHeight;
-}
-
-std::optional<std::string> AskForFile(HWND owner, bool save, const std::vector<FileFilter>& types) {
-  const std::string filters = OpenFileFilterString(types);
-  std::vector<char> file(kFileNameRoom, '\0');
-  OPENFILENAMEA dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = filters.c_str();
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = kFileNameRoom;
-  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (save) {
-    dialog.lpstrDefExt = "csv";
-    dialog.Flags |= OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameA(&dialog)) return std::nullopt;
-  } else {
-    dialog.Flags |= OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameA(&dialog)) return std::nullopt;
-  }
-  return std::string(file.data());
 }
 
 // A picker's time as milliseconds since 1970 UTC; nothing while unticked.
@@ -601,11 +577,11 @@ void BoardWindow::ShowMessageBox(const std::string& text) {
 }
 
 std::optional<std::string> BoardWindow::ChooseRosterFile() {
-  return AskForFile(window_, false, board::CsvFileFilters(board_->Texts()));
+  return AskForFile(window_, FileDialogKind::kOpen, board::CsvFileFilters(board_->Texts()));
 }
 
 std::optional<std::string> BoardWindow::ChooseExportFile() {
-  return AskForFile(window_, true, board::CsvFileFilters(board_->Texts()));
+  return AskForFile(window_, FileDialogKind::kSave, board::CsvFileFilters(board_->Texts()), "csv");
 }
 
 velkor::Result<std::string> BoardWindow::ReadFile(const std::string& path) { return ReadWholeFile(path); }

@@ -172,6 +172,29 @@ std::string OpenFileFilterString(const std::vector<FileFilter>& filters) {
   return list;
 }
 
+std::optional<std::string> AskForFile(HWND owner, FileDialogKind kind, const std::vector<FileFilter>& filters,
+                                      const char* defaultExtension) {
+  const std::string filterList = OpenFileFilterString(filters);
+  std::vector<char> file(kFileNameRoom, '\0');
+  OPENFILENAMEA dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filterList.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = kFileNameRoom;
+  dialog.lpstrDefExt = defaultExtension;
+  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (kind == FileDialogKind::kSave) {
+    dialog.Flags |= OFN_OVERWRITEPROMPT;
+    if (!GetSaveFileNameA(&dialog)) return std::nullopt;
+  } else {
+    dialog.Flags |= OFN_FILEMUSTEXIST;
+    if (!GetOpenFileNameA(&dialog)) return std::nullopt;
+  }
+  return std::string(file.data());
+}
+
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight) {
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
@@ -280,21 +303,8 @@ void Win32DialogHost::ShowMessageBox(const std::string& text, const std::string&
 }
 
 std::optional<std::string> Win32DialogHost::OpenFileDialog(const std::vector<FileFilter>& filters) {
-  const std::string filterList = OpenFileFilterString(filters);
-  std::vector<char> file(kFileNameRoom, '\0');
-  OPENFILENAMEA dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = dialog_;
-  dialog.lpstrFilter = filterList.c_str();
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = kFileNameRoom;
-  dialog.lpstrDefExt = nullptr;
-  // One existing file. The working folder stays where it was.
-  dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   WaitCursor::Pause pause(waitCursor_);
-  if (!GetOpenFileNameA(&dialog)) return std::nullopt;  // cancelled, or the dialog failed
-  return std::string(file.data());
+  return AskForFile(dialog_, FileDialogKind::kOpen, filters);
 }
 
 void Win32DialogHost::ShowItem(int id, bool shown) {

@@ -34,6 +34,14 @@ CodePage AnsiCodePage();
 // ends it there, since it would end the list early.
 std::string OpenFileFilterString(const std::vector<FileFilter>& filters);
 
+// The system's dialog for one file, owned by owner, over filters: the path
+// chosen, nothing when it is cancelled (or fails). kOpen takes an existing
+// file; kSave adds defaultExtension to a name without one and asks before
+// replacing a file. The working folder stays where it was.
+enum class FileDialogKind { kOpen, kSave };
+std::optional<std::string> AskForFile(HWND owner, FileDialogKind kind, const std::vector<FileFilter>& filters,
+                                      const char* defaultExtension = nullptr);
+
 // Where a minimised window draws its icon: centred in the client area,
 // rounding up.
 POINT IconOrigin(const RECT& client, int iconWidth, int iconHeight);
