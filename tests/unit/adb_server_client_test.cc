@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // The adb server's protocol as a fleet session speaks it: the requests'
 // bytes, the answers of a scripted server on a real loopback socket (the
-// port, a refusal with and without its reason, a broken answer, silence,
-// no server at all) and the cause each failure names, and a session that
-// opens, works and closes through the server, or through the program while
-// no server listens. The same on POSIX and on Windows (under wine).
+// port, a stream, a refusal with and without its reason, a broken answer,
+// silence, no server at all) and the cause each failure names, and a
+// session that opens, works and closes on a stream through the server, or
+// through a forward of the program while no server listens. The same on
+// POSIX and on Windows (under wine).
 #include "core/adb_server_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
 
 #include <atomic>
 #include <functional>
@@ -68,6 +71,12 @@ class ScriptedAdbServer {
     }
     void Write(const std::string& bytes) {
       if (!bytes.empty()) peer_.Send(bytes);
+    }
+    // A line of the stream after the requests, without its end.
+    std::string ReadLine() {
+      std::string line;
+      for (std::string c = peer_.ReadExactly(1); c.size() == 1 && c != "\n"; c = peer_.ReadExactly(1)) line += c;
+      return line;
     }
 
    private:
@@ -166,6 +175,51 @@ TEST(AdbServerClientTest, ShellAndRemovalSpeakTheirOwnRequests) {
               ElementsAre("host:transport:R1", "shell:adbenable", "host-serial:R1:killforward:tcp:35021"));
 }
 
+// After "OKAY" to the transport and to the service the connection is the
+// service's stream; a recorder that refuses the service is told apart from
+// a device adb does not have.
+TEST(AdbServerClientTest, AServiceOpensOnTheServersOwnConnection) {
+  struct Case {
+    const char* name;
+    std::string transportAnswer;
+    std::string serviceAnswer;
+    Status status;
+  } cases[] = {
+      {"opened", "OKAY", "OKAY", Status::Ok()},
+      {"refused by the recorder", "OKAY", "FAIL0006closed", Status::Failure(Cause::kConnectionClosed,
+                                                                           "adb server: the recorder closed tcp:9000")},
+      {"no such device", "FAIL0015device 'R9' not found", "", Status::Failure(Cause::kNoDevice,
+                                                                             "adb server: device 'R9' not found")},
+      {"offline", "OKAY", "FAIL000edevice offline", Status::Failure(Cause::kOffline, "adb server: device offline")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedAdbServer server([&](ScriptedAdbServer::Connection& connection) {
+      connection.ReadRequest();
+      connection.Write(c.transportAnswer);
+      if (c.transportAnswer != "OKAY") return;
+      connection.ReadRequest();
+      connection.Write(c.serviceAnswer);
+      if (c.serviceAnswer != "OKAY") return;
+      // From here on the recorder's side of the stream.
+      if (connection.ReadLine() == "ping") connection.Write("pong\n");
+    });
+    AdbServerClient client(platform::DefaultEnv(), server.port(), milliseconds(2000));
+    Result<std::unique_ptr<platform::Socket>> stream = client.OpenService("R9", "tcp:9000");
+    if (!c.status.ok()) {
+      EXPECT_EQ(stream.status(), c.status);
+      continue;
+    }
+    ASSERT_TRUE(stream.ok()) << stream.status().ToString();
+    ASSERT_TRUE(stream.value()->Send("ping\n", 5, milliseconds(2000)).ok());
+    char reply[16] = {};
+    Result<size_t> got = stream.value()->Receive(reply, sizeof reply, milliseconds(2000));
+    ASSERT_TRUE(got.ok()) << got.status().ToString();
+    EXPECT_EQ(std::string(reply, got.value()), "pong\n");
+    EXPECT_THAT(server.requests(), ElementsAre("host:transport:R9", "tcp:9000"));
+  }
+}
+
 TEST(AdbServerClientTest, NoServerIsToldApart) {
   AdbServerClient nobody(platform::DefaultEnv(), UnusedPort(), milliseconds(2000));
   EXPECT_EQ(nobody.Forward("R1").status().cause(), Cause::kConnectionRefused);
@@ -232,36 +286,69 @@ class RecordingProgramEnv : public platform::EnvWrapper {
   std::vector<std::string> lines_;
 };
 
-TEST(AdbServerSessionTest, OpensWorksAndClosesThroughTheServerWithoutAnAdbProcess) {
-  testing::SimProcess sim({"--port", "0"});
-  std::uint16_t simPort = static_cast<std::uint16_t>(sim.port());
+// The recorder's side of a stream: each request line answered as the
+// recorder answers, two prefix bytes and the JSON.
+void PlayRecorder(ScriptedAdbServer::Connection& connection) {
+  for (std::string line = connection.ReadLine(); !line.empty(); line = connection.ReadLine()) {
+    Json::Value request;
+    Json::Reader().parse(line, request);
+    std::string reply = "{\"errCode\":200,\"method\":\"" + request["method"].asString() + "\",\"data\":{\"battery\":87}}";
+    connection.Write(std::string(1, '\0') + static_cast<char>(reply.size()) + reply);
+  }
+}
+
+TEST(AdbServerSessionTest, OpensWorksAndClosesOnAStreamThroughTheServerWithoutAnAdbProcess) {
   std::atomic<int> offlineAnswers{2};  // a recorder adb has only just found
   ScriptedAdbServer server([&](ScriptedAdbServer::Connection& connection) {
-    std::string request = connection.ReadRequest();
-    if (request.find(":forward:") != std::string::npos) {
-      if (offlineAnswers-- > 0) return connection.Write("FAIL000edevice offline");
-      connection.Write("OKAYOKAY" + std::string("000") + std::to_string(std::to_string(simPort).size()) +
-                       std::to_string(simPort));
-    } else {
-      connection.Write("OKAYOKAY");
-    }
+    connection.ReadRequest();
+    if (offlineAnswers-- > 0) return connection.Write("FAIL000edevice offline");
+    connection.Write("OKAY");
+    connection.ReadRequest();
+    connection.Write("OKAY");
+    PlayRecorder(connection);
   });
-  RecordingProgramEnv env(simPort);
+  RecordingProgramEnv env(1);
   {
     RecorderSession session(env, {"", "adb"}, "R1", FleetFeatures());
     session.UseAdbServer(server.port());
     auto opened = session.Open();
     ASSERT_TRUE(opened.ok()) << opened.ToString();
-    EXPECT_EQ(session.port(), simPort);
+    EXPECT_EQ(session.port(), std::nullopt) << "no forward";
     ASSERT_TRUE(session.Login("123456").ok());
-    EXPECT_TRUE(session.ReadBattery().ok());
+    Result<int> battery = session.ReadBattery();
+    ASSERT_TRUE(battery.ok()) << battery.status().ToString();
+    EXPECT_EQ(battery.value(), 87);
   }
   EXPECT_THAT(env.lines(), ElementsAre()) << "no adb process";
   // The service answers at once here, so no shell runs on the recorder.
-  EXPECT_THAT(server.requests(), ElementsAre("host-serial:R1:forward:tcp:0;tcp:9000",
-                                             "host-serial:R1:forward:tcp:0;tcp:9000",
-                                             "host-serial:R1:forward:tcp:0;tcp:9000",
-                                             "host-serial:R1:killforward:tcp:" + std::to_string(simPort)));
+  EXPECT_THAT(server.requests(), ElementsAre("host:transport:R1", "host:transport:R1", "host:transport:R1",
+                                             "tcp:9000"));
+}
+
+// A recorder refuses its service until it has been enabled since it
+// started: the shell runs once, and the stream opens on the second try.
+TEST(AdbServerSessionTest, ARefusedServiceIsEnabledOnceAndOpenedAgain) {
+  std::atomic<bool> enabled{false};
+  ScriptedAdbServer server([&](ScriptedAdbServer::Connection& connection) {
+    connection.ReadRequest();
+    connection.Write("OKAY");
+    std::string service = connection.ReadRequest();
+    if (service == "shell:adbenable") {
+      enabled = true;
+      return connection.Write("OKAY");
+    }
+    if (!enabled) return connection.Write("FAIL0006closed");
+    connection.Write("OKAY");
+    PlayRecorder(connection);
+  });
+  RecordingProgramEnv env(1);
+  RecorderSession session(env, {"", "adb"}, "R1", FleetFeatures());
+  session.UseAdbServer(server.port());
+  auto opened = session.Open();
+  ASSERT_TRUE(opened.ok()) << opened.ToString();
+  EXPECT_TRUE(session.Login("123456").ok());
+  EXPECT_THAT(server.requests(), ElementsAre("host:transport:R1", "tcp:9000", "host:transport:R1",
+                                             "shell:adbenable", "host:transport:R1", "tcp:9000"));
 }
 
 TEST(AdbServerSessionTest, WithoutAServerTheProgramDoesEveryStep) {
@@ -279,18 +366,33 @@ TEST(AdbServerSessionTest, WithoutAServerTheProgramDoesEveryStep) {
 }
 
 TEST(AdbServerSessionTest, ARefusalNamesTheServersReason) {
-  ScriptedAdbServer server([](ScriptedAdbServer::Connection& connection) {
-    connection.ReadRequest();
-    connection.Write("FAIL001bdevice 'R9' not found (yet)");
-  });
-  RecordingProgramEnv env(1);
-  RecorderSession session(env, {"", "adb"}, "R9", FleetFeatures());
-  session.UseAdbServer(server.port());
-  auto opened = session.Open();
-  EXPECT_EQ(opened.cause(), Cause::kNoDevice);
-  EXPECT_EQ(opened.message(),
-            "forwarding a local port failed: adb server: device 'R9' not found (yet)");
-  EXPECT_THAT(env.lines(), ElementsAre());
+  struct Case {
+    const char* name;
+    std::string transportAnswer;
+    std::string serviceAnswer;  // then the shell's, and the service's again
+    Status status;
+  } cases[] = {
+      {"no such device", "FAIL001bdevice 'R9' not found (yet)", "",
+       Status::Failure(Cause::kNoDevice, "reaching the recorder through adb failed: adb server: device 'R9' not found (yet)")},
+      {"refused even once enabled", "OKAY", "FAIL0006closed",
+       Status::Failure(Cause::kConnectionClosed,
+                       "reaching the recorder through adb failed: adb server: the recorder closed tcp:9000")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedAdbServer server([&](ScriptedAdbServer::Connection& connection) {
+      connection.ReadRequest();
+      connection.Write(c.transportAnswer);
+      if (c.transportAnswer != "OKAY") return;
+      std::string service = connection.ReadRequest();
+      connection.Write(service == "shell:adbenable" ? "OKAY" : c.serviceAnswer);
+    });
+    RecordingProgramEnv env(1);
+    RecorderSession session(env, {"", "adb"}, "R9", FleetFeatures());
+    session.UseAdbServer(server.port());
+    EXPECT_EQ(session.Open(), c.status);
+    EXPECT_THAT(env.lines(), ElementsAre());
+  }
 }
 
 }  // namespace

@@ -59,7 +59,10 @@ inline std::vector<Json::Value> JsonLines(const std::string& text) {
 class Recorder {
  public:
   Recorder(const TempDir& dir, int index, std::vector<std::string> misbehaviour = {})
-      : index_(index), adbPort_(5555 + 2 * index), state_(dir.File("rec" + std::to_string(index) + ".json")) {
+      : index_(index),
+        adbPort_(5555 + 2 * index),
+        state_(dir.File("rec" + std::to_string(index) + ".json")),
+        stats_(dir.File("rec" + std::to_string(index) + ".stats.json")) {
     Json::Value state(Json::objectValue);
     state["password"] = kPassword;
     state["id_code"] = "ZFY-E2E-" + std::to_string(index);
@@ -72,19 +75,25 @@ class Recorder {
     record["unit_name"] = "old";
     state["record"] = record;
     WriteFile(state_, state.toStyledString());
-    std::vector<std::string> options{"--port", "0", "--adb-port", std::to_string(adbPort_), "--state", state_};
+    std::vector<std::string> options{"--port",  "0",     "--adb-port", std::to_string(adbPort_),
+                                     "--state", state_, "--stats",    stats_};
     options.insert(options.end(), misbehaviour.begin(), misbehaviour.end());
     process_ = std::make_unique<SimProcess>(options);
   }
   std::string serial() const { return "emulator-" + std::to_string(adbPort_ - 1); }
   std::string recordSerial() const { return "R00000" + std::to_string(index_); }
   Json::Value State() const { return ParseJson(ReadFile(state_)); }
+  // How often the recorder was asked for method.
+  int TimesAsked(const std::string& method) const {
+    return ParseJson(ReadFile(stats_))["methods"][method].asInt();
+  }
   void Stop() { process_.reset(); }
 
  private:
   int index_;
   int adbPort_;
   std::string state_;
+  std::string stats_;
   std::unique_ptr<SimProcess> process_;
 };
 
@@ -137,6 +146,17 @@ class VelkorctlEndToEnd : public ::testing::Test {
       if (line.find("tcp:") != std::string::npos) forwards += line + "\n";
     }
     return forwards;
+  }
+
+  // Waits (at most 30 s) until every recorder has been asked for method:
+  // a run is then in the middle of its work on each of them.
+  bool AllAsked(const std::string& method) const {
+    return velkor::testing::Eventually(
+        [&] {
+          return std::all_of(recorders_.begin(), recorders_.end(),
+                             [&](const auto& recorder) { return recorder->TimesAsked(method) > 0; });
+        },
+        std::chrono::seconds(30));
   }
 
   // Waits (at most 30 s) until adb holds a forward for every recorder.

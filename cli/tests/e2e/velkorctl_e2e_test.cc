@@ -176,7 +176,7 @@ class Interrupted : public VelkorctlEndToEnd {
 TEST_F(Interrupted, SigtermInTheMiddleLeavesNoForward) {
   StartRecorders([](int) { return std::vector<std::string>{"--reply-delay", "4000", "--only-method", "GetZFYInfo"}; });
   auto child = Start({"info", "--all"});
-  ASSERT_TRUE(AllForwarded()) << Forwards();
+  ASSERT_TRUE(AllAsked("GetZFYInfo"));
   child->Signal(SIGTERM);
   EXPECT_EQ(child->Wait(std::chrono::seconds(20)), 128 + SIGTERM) << ReadFile(dir_.File("err"));
   EXPECT_EQ(Forwards(), "");

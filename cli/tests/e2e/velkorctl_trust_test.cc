@@ -5,14 +5,13 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <thread>
 
 #include "e2e_fixture.h"
 #include "fleet/audit_log.h"
 #include "fleet/forward_notes.h"
+#include "platform/env.h"
 
 namespace velkorctl::e2e {
 namespace {
@@ -90,33 +89,29 @@ class KilledRun : public VelkorctlEndToEnd {
   KilledRun() : VelkorctlEndToEnd(16322) {}
 };
 
-// A run killed outright leaves its forwards; the next run removes them
-// before it makes its own, and says how many.
-// The forwards the run with this pid has noted in its runtime folder.
-int NotedForwards(pid_t pid) {
-  namespace fs = std::filesystem;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(runtime, error), end; !error && it != end; it.increment(error)) {
-    if (it->path().filename() == "forwards-" + std::to_string(pid)) {
-      return static_cast<int>(velkor::fleet::ParseForwardNote(ReadFile(it->path().string())).size());
-    }
-  }
-  return 0;
-}
-
-TEST_F(KilledRun, TheNextRunRemovesTheForwardsItLeft) {
+// A run reaches each recorder on a stream of the adb server's own, which
+// ends with its process: a run killed outright leaves no forward. Forwards
+// that a killed run did leave (one that had to forward with the adb
+// program, or an older velkorctl) are noted in the runtime folder; the
+// next run removes them before it makes its own, and says how many.
+TEST_F(KilledRun, LeavesNoForwardAndTheNextRunRemovesForwardsADeadRunNoted) {
   StartRecorders([](int) { return std::vector<std::string>{"--reply-delay", "6000", "--only-method", "GetZFYInfo"}; });
   auto killed = Start({"info", "--all"}, "killed");
-  ASSERT_TRUE(AllForwarded()) << Forwards();
-  // A run notes a forward just after adb has made it: the kill comes once
-  // every forward is noted (a kill between the two leaves that one forward
-  // unnoted).
-  ASSERT_TRUE(velkor::testing::Eventually([&] { return NotedForwards(killed->pid()) == kRecorders; },
-                                          std::chrono::seconds(30)));
+  ASSERT_TRUE(AllAsked("GetZFYInfo"));
   killed->Signal(SIGKILL);
   ASSERT_EQ(killed->Wait(std::chrono::seconds(10)), 128 + SIGKILL);
-  ASSERT_NE(Forwards(), "") << "adb keeps what a killed run forwarded";
+  EXPECT_EQ(Forwards(), "");
+
+  // The note a run killed while it held a forward of each recorder leaves.
+  std::map<std::uint16_t, std::string> left;
+  for (auto& recorder : recorders_) {
+    std::string port = adb_.Adb({"-s", recorder->serial(), "forward", "tcp:0", "tcp:9000"}).output;
+    left[static_cast<std::uint16_t>(std::stoi(port))] = recorder->serial();
+  }
+  auto folder = velkor::platform::DefaultEnv().RuntimeFolder();
+  ASSERT_TRUE(folder.ok()) << folder.status().ToString();
+  WriteFile(folder.value() + "/forwards-" + std::to_string(killed->pid()), velkor::fleet::ForwardNoteText(left));
+  ASSERT_NE(Forwards(), "");
 
   Result next = Run({"devices"});
   EXPECT_EQ(next.status, 0) << next.err;

@@ -115,6 +115,9 @@ class AdbServerClient::Connection {
     return Read(*count, step);
   }
 
+  // The connection, for its new owner.
+  std::unique_ptr<platform::Socket> Release() { return std::move(socket_); }
+
   // "OKAY", or the FAIL with its reason, in adb's words and with the cause
   // they name.
   Status Answer(const std::string& step) {
@@ -124,6 +127,8 @@ class AdbServerClient::Connection {
     if (status.value() != "FAIL") return NotItsProtocol(step);
     Result<std::string> reason = ReadCounted(step);
     std::string why = reason.ok() && !reason.value().empty() ? reason.value() : "refused " + step;
+    // The server's word when the device closed the stream it asked for.
+    if (why == "closed") return Status::Failure(Cause::kConnectionClosed, "adb server: the recorder closed " + step);
     return Status::Failure(CauseOfAdbWords(why, Cause::kAdbFailed), "adb server: " + why);
   }
 
@@ -184,6 +189,17 @@ Result<std::string> AdbServerClient::Shell(const std::string& serial, const std:
   if (Status sent = connection.Send("shell:" + command); !sent.ok()) return sent;
   if (Status answer = connection.Answer("shell"); !answer.ok()) return answer;
   return connection.ReadToEnd(kShellOutputLimit, "shell");
+}
+
+Result<std::unique_ptr<platform::Socket>> AdbServerClient::OpenService(const std::string& serial,
+                                                                       const std::string& service) {
+  Connection connection(env_, limit_);
+  if (Status connected = connection.Connect(port_); !connected.ok()) return connected;
+  if (Status sent = connection.Send("host:transport:" + serial); !sent.ok()) return sent;
+  if (Status answer = connection.Answer("transport"); !answer.ok()) return answer;
+  if (Status sent = connection.Send(service); !sent.ok()) return sent;
+  if (Status answer = connection.Answer(service); !answer.ok()) return answer;
+  return connection.Release();
 }
 
 }  // namespace velkor

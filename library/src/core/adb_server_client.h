@@ -2,7 +2,9 @@
 // The adb server's own protocol on its loopback port: what "adb -s SERIAL
 // shell adbenable", "forward tcp:0 tcp:9000" and "forward --remove" ask the
 // server, asked without starting an adb client process for each (one such
-// process costs about 30 ms of a core; the request itself well under 1 ms).
+// process costs about 30 ms of a core; the request itself well under 1 ms),
+// and a stream to a service of the recorder on the server's own socket,
+// which needs no forward at all.
 // A request is its length in four hex digits and its text; the answer is
 // "OKAY", or "FAIL" with a hex4-counted message.
 #ifndef VELKOR_CORE_ADB_SERVER_CLIENT_H_
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,6 +51,11 @@ class AdbServerClient {
   // "host:transport:SERIAL", then "shell:COMMAND": what the command
   // printed, read until the server closes.
   Result<std::string> Shell(const std::string& serial, const std::string& command);
+  // "host:transport:SERIAL", then the service ("tcp:9000"): the connection,
+  // from then on a stream to the service on the recorder. The limit bounds
+  // the opening only. A recorder that refuses the service is
+  // kConnectionClosed (adb's FAIL "closed").
+  Result<std::unique_ptr<platform::Socket>> OpenService(const std::string& serial, const std::string& service);
 
  private:
   class Connection;

@@ -143,6 +143,11 @@ Status DeviceLink::ConnectSocket(uint16_t port) {
 
 bool DeviceLink::ConnectToPort(uint16_t port) { return MakeSocket().ok() && ConnectSocket(port).ok(); }
 
+void DeviceLink::AdoptSocket(std::unique_ptr<platform::Socket> socket) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  socket_ = std::move(socket);
+}
+
 Status DeviceLink::ConnectDevice() { return features_.enableOnRefusal ? ConnectStandard() : ConnectEarly(); }
 
 Status DeviceLink::ConnectStandard() {

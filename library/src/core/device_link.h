@@ -91,6 +91,9 @@ class DeviceLink {
   // Connects to 127.0.0.1:port, a forward someone else has set up (a fleet
   // session's own port), replacing any socket there was.
   bool ConnectToPort(uint16_t port);
+  // Takes a connection someone else has made (a fleet session's stream
+  // through the adb server), replacing any socket there was.
+  void AdoptSocket(std::unique_ptr<platform::Socket> socket);
   // True while the slot holds a socket, connected or half-made.
   bool hasSocket() const;
 

@@ -106,9 +106,39 @@ Result<std::string> RecorderSession::RunStepUntilReady(Step step) {
   return result;
 }
 
+Result<std::unique_ptr<platform::Socket>> RecorderSession::OpenStream() {
+  AdbServerClient client(env_, *server_, kBridgeWait);
+  return client.OpenService(serial_, "tcp:" + std::to_string(kDevicePort));
+}
+
+Status RecorderSession::OpenStreamUntilReady() {
+  auto deadline = env_.SteadyNow() + kDeviceReadyWait;
+  Result<std::unique_ptr<platform::Socket>> stream = OpenStream();
+  while (!stream.ok() && AdbRefused(stream.status()) && env_.SteadyNow() + kDeviceRetryPause < deadline) {
+    env_.SleepFor(kDeviceRetryPause);
+    stream = OpenStream();
+  }
+  if (!stream.ok()) return stream.status();
+  link_.AdoptSocket(std::move(stream).value());
+  return Status::Ok();
+}
+
 Status RecorderSession::Open() {
   Close();
   enabled_ = false;
+  if (server_) {
+    Status streamed = OpenStreamUntilReady();
+    // The recorder refuses its service until it has been enabled since it
+    // started: enabled once, then opened again.
+    if (streamed.cause() == Cause::kConnectionClosed) streamed = EnableServiceAndReconnect();
+    if (streamed.cause() != Cause::kConnectionRefused) return streamed.Within("reaching the recorder through adb failed");
+    // Nothing listens there: the program from now on, which starts a server.
+    server_.reset();
+  }
+  return OpenForward();
+}
+
+Status RecorderSession::OpenForward() {
   if (watcher_ != nullptr && !watcher_->WillForward(serial_)) {
     return Status::Failure(Cause::kCancelled, "forwarding a local port refused: the run is ending");
   }
@@ -128,6 +158,8 @@ Status RecorderSession::Open() {
 }
 
 Status RecorderSession::Connect() {
+  // A stream through the server when there is no forward of our own.
+  if (!port_) return OpenStreamUntilReady();
   if (!link_.ConnectToPort(*port_)) {
     return Status::Failure(Cause::kConnectionRefused, "connecting to 127.0.0.1:" + std::to_string(*port_) + " failed");
   }
@@ -160,7 +192,7 @@ Status RecorderSession::Login(const std::string& password) {
   // recorder's service does not take it: a service not yet enabled since
   // the recorder started. Enabling it costs a shell on the recorder, so it
   // is done only then, once; the login asks nothing that a retry could do
-  // twice.
+  // twice. (A stream through the server meets the refusal in Open.)
   if (!reply.ok() && reply.status().cause() == Cause::kConnectionClosed && !enabled_) {
     if (Status enabled = EnableServiceAndReconnect(); !enabled.ok()) return enabled;
     reply = velkor::Exchange(link_, "Init_Device", data);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // One recorder's session, for a front end that works on many recorders at
-// once: the recorder's serial, a local port of its own that adb forwards to
-// the recorder's port 9000, its connection and reply reading, and the
+// once: the recorder's serial, a stream to the recorder's port 9000 through
+// the adb server's own socket (or, while no server listens, a local port of
+// its own that adb forwards there), its connection and reply reading, and the
 // library's operations on the same request building and reply rule as the
 // C interface. Not exported. The C interface's one instance is a session
 // too, on the fixed port 8888, connected by the link's own sequence.
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -84,14 +86,18 @@ class RecorderSession final : public Recorder {
   RecorderSession(const RecorderSession&) = delete;
   RecorderSession& operator=(const RecorderSession&) = delete;
 
-  // "-s SERIAL forward tcp:0 tcp:9000" (whose output is the local port),
-  // again while adb fails for at most kDeviceReadyWait (a recorder adb has
-  // only just found is offline for a moment), then the connect to that port.
+  // Through the server: "host:transport:SERIAL" and "tcp:9000" on one
+  // connection, which then is the stream; when the recorder refuses the
+  // service (not enabled since it started), "shell adbenable" and the
+  // stream once more. Without a server: "-s SERIAL forward tcp:0 tcp:9000"
+  // (whose output is the local port), then the connect to that port. Each
+  // adb step is repeated while adb fails for at most kDeviceReadyWait (a
+  // recorder adb has only just found is offline for a moment).
   Status Open() override;
   // A refusal is kWrongPassword, with the recorder's errCode. When adb
-  // closes the connection because the recorder's service is not enabled,
-  // "-s SERIAL shell adbenable" (again while adb fails, as above), a new
-  // connect and the login once more.
+  // closes the forward's connection because the recorder's service is not
+  // enabled, "-s SERIAL shell adbenable" (again while adb fails, as above),
+  // a new connect and the login once more.
   Status Login(const std::string& password) override;
   Result<std::string> IdCode() override;
   Result<Record> ReadRecord() override;
@@ -104,14 +110,15 @@ class RecorderSession final : public Recorder {
   Result<int> ReadBattery() override;
   // Sends the bytes as they are and returns one reply, without its prefix.
   Result<std::string> Exchange(const std::string& message) override;
-  // Closes the connection and removes exactly this session's forward
-  // ("-s SERIAL forward --remove tcp:PORT"). Safe to call again.
+  // Closes the connection and removes exactly this session's forward, if
+  // it made one ("-s SERIAL forward --remove tcp:PORT"). Safe to call
+  // again.
   void Close() override;
 
-  // Asks the adb server on this port directly for the three steps (about
-  // 30 ms of a core less each than an adb process); while no server listens
-  // there, the session runs the program instead, which starts one. Set
-  // before Open().
+  // Reaches the recorder through the adb server on this port: a stream on
+  // the server's socket, no forward, no adb process (one costs about 30 ms
+  // of a core); while no server listens there, the session forwards with
+  // the program instead, which starts one. Set before Open().
   void UseAdbServer(std::uint16_t port) { server_ = port; }
 
   // watcher (nullptr: none) must outlive the session; set before Open().
@@ -119,7 +126,8 @@ class RecorderSession final : public Recorder {
 
   const std::string& serial() const override { return serial_; }
   DeviceLink& link() { return link_; }
-  // The forwarded local port; nullopt while there is none.
+  // The forwarded local port; nullopt while there is none (a stream
+  // through the server has none).
   std::optional<std::uint16_t> port() const { return port_; }
 
  private:
@@ -128,6 +136,11 @@ class RecorderSession final : public Recorder {
   // shell printed.
   Result<std::string> RunStep(Step step);
   Result<std::string> RunStepUntilReady(Step step);
+  Result<std::unique_ptr<platform::Socket>> OpenStream();
+  // The stream, adopted by the link.
+  Status OpenStreamUntilReady();
+  Status OpenForward();
+  // To the forwarded port, or a stream when there is none.
   Status Connect();
   Status EnableServiceAndReconnect();
 
