@@ -17,19 +17,10 @@ struct Candidate {
   std::unique_ptr<Recorder> recorder;
   Status ready;
   Record before;
+  // Taken before before was read, when no other program held it then.
+  RecorderClaim claim;
   const RosterEntry* entry = nullptr;
 };
-
-void OpenAndRead(Candidate& candidate, const std::string& password) {
-  candidate.ready = OpenAndLogin(*candidate.recorder, password);
-  if (!candidate.ready.ok()) return;
-  Result<Record> before = candidate.recorder->ReadRecord();
-  if (before.ok()) {
-    candidate.before = before.value();
-  } else {
-    candidate.ready = before.status().Within("reading its record failed");
-  }
-}
 
 // The row a recorder takes: the one naming its adb serial, failing that the
 // one naming the serial its record holds.
@@ -41,6 +32,26 @@ const RosterEntry* RowFor(const Candidate& candidate, const Roster& roster) {
     if (entry.namedBy != NamedBy::kAdbSerial && entry.name == candidate.before.serial) return &entry;
   }
   return nullptr;
+}
+
+// Opens, logs in and reads the record. A recorder no other program holds
+// is claimed before the read, so that its record cannot change before it
+// is written and the write needs neither a claim nor a read of its own; a
+// recorder that no row can take is let go at once. A recorder held
+// elsewhere is read unclaimed, and its write waits for it and reads again.
+void OpenAndRead(Candidate& candidate, const std::string& password, RecorderClaims& claims, const Roster& roster) {
+  candidate.ready = OpenAndLogin(*candidate.recorder, password);
+  if (!candidate.ready.ok()) return;
+  if (Result<RecorderClaim> claim = claims.TryClaim(candidate.serial); claim.ok()) {
+    candidate.claim = std::move(claim).value();
+  }
+  Result<Record> before = candidate.recorder->ReadRecord();
+  if (before.ok()) {
+    candidate.before = before.value();
+  } else {
+    candidate.ready = before.status().Within("reading its record failed");
+  }
+  if (!candidate.ready.ok() || RowFor(candidate, roster) == nullptr) candidate.claim.reset();
 }
 
 // Gives each roster row the one recorder that takes it; a row several take
@@ -99,7 +110,7 @@ std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection
   RunInParallel(serials.size(), options.jobs, [&](std::size_t i) {
     candidates[i].serial = serials[i];
     candidates[i].recorder = source.NewRecorder(serials[i]);
-    OpenAndRead(candidates[i], password);
+    OpenAndRead(candidates[i], password, gate.claims, roster);
   });
 
   std::vector<RecorderReport> failures;
@@ -109,15 +120,26 @@ std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection
     if (candidate.entry != nullptr) {
       matched.push_back(&candidate);
     } else {
-      candidate.recorder.reset();  // left alone: its forward goes now
+      candidate.claim.reset();     // left alone: let go now
+      candidate.recorder.reset();
     }
   }
+  // The recorders claimed already are written first: each ends without
+  // waiting for another program, so a run never holds one while it waits
+  // for one that another run holds (which may wait for this run's in turn).
+  std::vector<std::size_t> order(matched.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return matched[i]->claim != nullptr; });
   std::vector<RecorderReport> reports(matched.size());
   Progress progress(matched.size(), options.progress);
-  RunInParallel(matched.size(), options.jobs, [&](std::size_t i) {
+  RunInParallel(order.size(), options.jobs, [&](std::size_t k) {
+    const std::size_t i = order[k];
     Candidate& c = *matched[i];
     const RosterEntry& entry = *c.entry;
-    reports[i] = WriteAndVerify(*c.recorder, [&entry](const Record& held) { return WrittenRecord(entry, held); }, gate);
+    std::optional<ClaimedRecord> early;
+    if (c.claim) early = ClaimedRecord{std::move(c.claim), c.before};
+    reports[i] = WriteAndVerify(
+        *c.recorder, [&entry](const Record& held) { return WrittenRecord(entry, held); }, gate, std::move(early));
     c.recorder->Close();
     progress.Count(reports[i].ok());
   });

@@ -35,7 +35,10 @@ Selection RecordersToRead(const std::vector<ListedDevice>& attached, const std::
 // that could not be opened, logged in or read; the serials chosen but not
 // attached; and the roster rows no recorder took (kNoDevice). The progress
 // counts the writes. Each write passes the gate (operations.h
-// WriteAndVerify).
+// WriteAndVerify). A recorder no other program holds when it is read is
+// claimed before that read and kept claimed until its write has ended (or
+// let go at once when no row can take it); one held elsewhere is claimed,
+// waiting, when it is written, and read again then.
 std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection& selection, const Roster& roster,
                                          const std::string& password, ChangeGate& gate, const WorkOptions& options);
 

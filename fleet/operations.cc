@@ -171,18 +171,22 @@ RecorderReport SendRaw(Recorder& recorder, const std::string& password, const Ra
 }
 
 RecorderReport WriteAndVerify(Recorder& recorder, const std::function<Record(const Record& held)>& makeMeant,
-                              ChangeGate& gate) {
+                              ChangeGate& gate, std::optional<ClaimedRecord> early) {
   RecorderReport report = Begin(recorder, "assign");
   if (Status why; Stopped(gate.stop, &why)) return Fail(std::move(report), why);
-  Result<RecorderClaim> claim = gate.claims.Claim(recorder.serial());
-  if (!claim.ok()) return Fail(std::move(report), claim.status());
-  // Read again under the claim: another program may have changed the
-  // record since the roster was matched, and the audit keeps what it was.
-  Result<Record> before = recorder.ReadRecord();
-  if (!before.ok()) return Fail(std::move(report), before.status().Within("reading its record failed"));
-  const Record meant = makeMeant(before.value());
+  if (!early) {
+    Result<RecorderClaim> claim = gate.claims.Claim(recorder.serial());
+    if (!claim.ok()) return Fail(std::move(report), claim.status());
+    // Read again under the claim: another program may have changed the
+    // record since the roster was matched, and the audit keeps what it was.
+    Result<Record> before = recorder.ReadRecord();
+    if (!before.ok()) return Fail(std::move(report), before.status().Within("reading its record failed"));
+    early = ClaimedRecord{std::move(claim).value(), before.value()};
+  }
+  const Record& before = early->before;
+  const Record meant = makeMeant(before);
   AddRecordValues(report, meant);
-  Result<std::int64_t> started = gate.audit.Start({recorder.serial(), "assign", before.value(), RecordJson(meant)});
+  Result<std::int64_t> started = gate.audit.Start({recorder.serial(), "assign", before, RecordJson(meant)});
   if (!started.ok()) return Fail(std::move(report), started.status().Within("not written"));
 
   std::optional<Record> after;

@@ -39,15 +39,23 @@ RecorderReport SwitchUdisk(Recorder& recorder, const std::string& password, Chan
 // holds the password.
 RecorderReport SendRaw(Recorder& recorder, const std::string& password, const RawRequest& request, ChangeGate& gate);
 
+// A recorder's claim, taken before its record was read, and that record.
+struct ClaimedRecord {
+  RecorderClaim claim;
+  Record before;
+};
+
 // An assign's second step on a recorder already open and logged in: claims
 // it, reads the record as it is now (the audit's before), writes meant,
 // reads it back and reports "verified" only when every byte read equals the
 // byte meant. A record that reads back otherwise is kRefusedByRecorder: the
 // recorder did not keep what it was given.
 // meant is made from the record as read under the claim (a roster row that
-// keeps the recorder's serial takes it from there).
+// keeps the recorder's serial takes it from there). With early, the claim
+// is already held and its record was read under it: neither is done again.
+// The claim is released on return, after the audit's end row.
 RecorderReport WriteAndVerify(Recorder& recorder, const std::function<Record(const Record& held)>& meant,
-                              ChangeGate& gate);
+                              ChangeGate& gate, std::optional<ClaimedRecord> early = std::nullopt);
 
 // The first field whose bytes differ, described; nullopt when equal.
 std::optional<std::string> RecordDifference(const Record& read, const Record& meant);

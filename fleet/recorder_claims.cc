@@ -15,6 +15,10 @@ class EnvClaims final : public RecorderClaims {
     return ClaimRecorder(env_, request);
   }
 
+  Result<RecorderClaim> TryClaim(const std::string& serial) override {
+    return ClaimRecorder(env_, ClaimRequest{serial, options_.program, std::chrono::milliseconds(0), nullptr, nullptr});
+  }
+
  private:
   platform::Env& env_;
   const ClaimOptions options_;

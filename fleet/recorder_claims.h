@@ -27,6 +27,12 @@ class RecorderClaims {
   // The recorder's claim, once no other program holds it; kRecorderBusy when
   // the wait ends first.
   virtual Result<RecorderClaim> Claim(const std::string& serial) = 0;
+  // The claim at once, or kRecorderBusy while another program holds it:
+  // nothing waits and no one is told. Claims that cannot be tried say busy,
+  // and their caller claims later by Claim.
+  virtual Result<RecorderClaim> TryClaim(const std::string& serial) {
+    return Status::Failure(Cause::kRecorderBusy, serial + ": not claimed without waiting");
+  }
 };
 
 // Told once per recorder that waits, with who holds it ("velkorctl, pid 42").

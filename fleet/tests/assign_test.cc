@@ -87,6 +87,53 @@ TEST_F(AssignTest, EachRowReachesTheRecorderOfItsAdbSerialOrOfItsRecordSerial) {
   EXPECT_EQ(last_.total, 2u);
 }
 
+// A recorder no other program holds is claimed before its record is read,
+// so what the audit keeps as "before" is what the write replaced, with one
+// read; one that no row takes is let go before anything is written; one
+// held elsewhere at its read is read again under the claim its write waits
+// for. Those claimed first are written first, so a run never waits for a
+// claim while it holds another.
+TEST_F(AssignTest, ARecorderFreeWhenItIsReadIsClaimedBeforeTheReadAndWrittenWithoutReadingAgain) {
+  source_.Add("held").record.serial = "R2";
+  source_.Get("held").heldAtFirstTry = true;
+  source_.Add("free").record.serial = "R1";
+  source_.Add("nobody's").record.serial = "R9";
+  WorkOptions one;
+  one.jobs = 1;
+  std::unique_ptr<RecorderClaims> claims = source_.NewClaims(ClaimOptions{});
+  ChangeGate gate{*claims, audit_.value()};
+  auto reports = AssignRoster(source_, {{"held", "free", "nobody's"}, {}}, RosterOf({kFirst, kSecond}), kPassword,
+                              gate, one);
+
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].serial, "held") << "the reports keep the recorders' order";
+  EXPECT_TRUE(reports[0].ok()) << reports[0].status.ToString();
+  EXPECT_TRUE(reports[1].ok()) << reports[1].status.ToString();
+  EXPECT_EQ(source_.writeOrder, (std::vector<std::string>{"free", "held"}));
+  EXPECT_EQ(source_.claimedAtFirstWrite, (std::vector<std::string>{"free"})) << "nobody's was let go";
+
+  struct Expected {
+    const char* serial;
+    int reads;  // the write's read-back among them
+    int claimedReads;
+  } expected[] = {{"free", 2, 2}, {"held", 3, 2}, {"nobody's", 1, 1}};
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.serial);
+    const testing::FakeDevice& device = source_.Get(e.serial);
+    EXPECT_EQ(device.reads, e.reads);
+    EXPECT_EQ(device.claimedReads, e.claimedReads);
+    EXPECT_EQ(device.unclaimedChanges, 0);
+    EXPECT_FALSE(device.claimed) << "released";
+  }
+  EXPECT_EQ(source_.waitsTold(), std::vector<std::string>()) << "held was free again when its write claimed it";
+  // The audit's before is the record each write replaced.
+  const std::vector<AuditRow> rows = audit_.value().History(std::nullopt).value();
+  for (const AuditRow& row : rows) {
+    if (row.state != "started") continue;
+    EXPECT_THAT(*row.recordBefore, HasSubstr(row.serial == "free" ? "\"R1\"" : "\"R2\"")) << row.serial;
+  }
+}
+
 TEST_F(AssignTest, ASerialAskedForButNotAttachedIsReportedOnce) {
   source_.Add("a").record.serial = "R1";
   // X is not in the roster; R2 is, and is asked for too.

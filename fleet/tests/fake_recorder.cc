@@ -40,12 +40,16 @@ class FakeRecorder : public Recorder {
   Result<Record> ReadRecord() override {
     if (Failing("read")) return Status::Failure(Cause::kNoReply, "no reply within 5 s");
     std::lock_guard<std::mutex> lock(source_.mutex);
+    ++device_.reads;
+    if (device_.claimed) ++device_.claimedReads;
     return device_.record;
   }
   Status WriteRecord(const Record& record) override {
     if (Failing("write")) return Status::Failure(Cause::kConnectionClosed, "the connection closed without a reply");
     std::lock_guard<std::mutex> lock(source_.mutex);
     NoteChange();
+    if (source_.writeOrder.empty()) source_.claimedAtFirstWrite = source_.ClaimedNow();
+    source_.writeOrder.push_back(serial_);
     device_.record = record;
     if (device_.keepNameBytes > 0) {
       device_.record.user_name = record.user_name.substr(0, device_.keepNameBytes);
@@ -129,6 +133,18 @@ class FakeClaims : public RecorderClaims {
     return Status::Failure(Cause::kRecorderBusy, serial + " is being configured by another run (velkorctl, pid 4242)");
   }
 
+  Result<RecorderClaim> TryClaim(const std::string& serial) override {
+    FakeDevice& device = source_.Get(serial);
+    std::lock_guard<std::mutex> lock(source_.mutex);
+    if (device.claimedElsewhere || device.heldAtFirstTry) {
+      device.heldAtFirstTry = false;
+      return Status::Failure(Cause::kRecorderBusy, serial + " is held by another run (velkorctl, pid 4242)");
+    }
+    ++source_.claims;
+    device.claimed = true;
+    return RecorderClaim(std::make_unique<FakeClaim>(source_, device));
+  }
+
  private:
   FakeSource& source_;
   ClaimWaitWatcher onWaiting_;
@@ -138,6 +154,14 @@ class FakeClaims : public RecorderClaims {
 
 std::unique_ptr<RecorderClaims> FakeSource::NewClaims(ClaimOptions options) {
   return std::make_unique<FakeClaims>(*this, std::move(options.onWaiting));
+}
+
+std::vector<std::string> FakeSource::ClaimedNow() const {
+  std::vector<std::string> claimed;
+  for (const std::string& serial : order_) {
+    if (devices_.at(serial).claimed) claimed.push_back(serial);
+  }
+  return claimed;
 }
 
 int FakeSource::claimsTaken() const {

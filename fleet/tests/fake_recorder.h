@@ -39,6 +39,9 @@ struct FakeDevice {
 
   // Another program holds the recorder's claim for the whole run.
   bool claimedElsewhere = false;
+  // Another program holds it when this run first tries to claim it without
+  // waiting, and has let it go by the time the run waits for it.
+  bool heldAtFirstTry = false;
   bool claimed = false;  // this run holds its claim now
   // Changes made while this run did not hold the claim: always 0.
   int unclaimedChanges = 0;
@@ -46,6 +49,8 @@ struct FakeDevice {
   int clockSyncs = 0;
   bool udisk = false;
   int writes = 0;
+  int reads = 0;         // of the record
+  int claimedReads = 0;  // of them, while this run held the claim
   std::vector<std::string> sent;  // raw messages
 };
 
@@ -71,6 +76,8 @@ class FakeSource : public RecorderSource {
   std::unique_ptr<RecorderClaims> NewClaims(ClaimOptions options) override;
   // The claims asked for, by serial, and the waits told.
   int claimsTaken() const;
+  // The serials this run holds claims on now; under the lock.
+  std::vector<std::string> ClaimedNow() const;
   std::vector<std::string> waitsTold() const;
 
   int recordersMade() const { return recordersMade_; }
@@ -86,6 +93,9 @@ class FakeSource : public RecorderSource {
   std::vector<std::string> passwords;
   int claims = 0;
   std::vector<std::string> waits;
+  std::vector<std::string> writeOrder;  // serials, as their records were written
+  // The serials this run held claims on when the first record was written.
+  std::vector<std::string> claimedAtFirstWrite;
 
  private:
   std::map<std::string, FakeDevice> devices_;
