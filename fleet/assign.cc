@@ -107,7 +107,8 @@ std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection
                                          const std::string& password, ChangeGate& gate, const WorkOptions& options) {
   const std::vector<std::string>& serials = selection.chosen;
   std::vector<Candidate> candidates(serials.size());
-  RunInParallel(serials.size(), options.jobs, [&](std::size_t i) {
+  WorkerPool workers(options.jobs);  // for both steps
+  workers.Run(serials.size(), [&](std::size_t i) {
     candidates[i].serial = serials[i];
     candidates[i].recorder = source.NewRecorder(serials[i]);
     OpenAndRead(candidates[i], password, gate.claims, roster);
@@ -132,7 +133,7 @@ std::vector<RecorderReport> AssignRoster(RecorderSource& source, const Selection
   std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return matched[i]->claim != nullptr; });
   std::vector<RecorderReport> reports(matched.size());
   Progress progress(matched.size(), options.progress);
-  RunInParallel(order.size(), options.jobs, [&](std::size_t k) {
+  workers.Run(order.size(), [&](std::size_t k) {
     const std::size_t i = order[k];
     Candidate& c = *matched[i];
     const RosterEntry& entry = *c.entry;

@@ -2,45 +2,69 @@
 #include "fleet/worker_pool.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
-#include <vector>
 
 namespace velkor::fleet {
-namespace {
 
-// Joins its threads when it goes out of scope, whatever happens.
-class ThreadGroup {
- public:
-  ~ThreadGroup() {
-    for (std::thread& thread : threads_) {
-      if (thread.joinable()) thread.join();
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  roundBegun_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (count == 0) return;
+  const std::size_t together = jobs_ == 0 ? count : std::min(jobs_, count);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    count_ = count;
+    next_ = 0;
+    ++round_;
+    // Threads made for an earlier, larger round stay; they find nothing
+    // left and are done at once, so never more than together items run.
+    while (threads_.size() + 1 < together) threads_.emplace_back(&WorkerPool::Serve, this, round_ - 1);
+    helping_ = threads_.size();
+  }
+  roundBegun_.notify_all();
+  Drain();
+  std::unique_lock<std::mutex> lock(mutex_);
+  roundEnded_.wait(lock, [this] { return helping_ == 0; });
+  work_ = nullptr;
+}
+
+// Takes items until none is left.
+void WorkerPool::Drain() {
+  for (;;) {
+    std::size_t i;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (next_ >= count_) return;
+      i = next_++;
     }
+    (*work_)(i);
   }
-  template <typename Body>
-  void Start(Body body) {
-    threads_.emplace_back(std::move(body));
+}
+
+void WorkerPool::Serve(std::size_t seenRound) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      roundBegun_.wait(lock, [&] { return ending_ || round_ != seenRound; });
+      if (ending_) return;
+      seenRound = round_;
+    }
+    Drain();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--helping_ == 0) roundEnded_.notify_one();
   }
-
- private:
-  std::vector<std::thread> threads_;
-};
-
-}  // namespace
+}
 
 void RunInParallel(std::size_t count, std::size_t jobs, const std::function<void(std::size_t)>& work) {
-  if (count == 0) return;
-  std::size_t threads = jobs == 0 ? count : std::min(jobs, count);
-  std::atomic<std::size_t> next{0};
-  auto drain = [&] {
-    for (std::size_t i = next++; i < count; i = next++) work(i);
-  };
-  if (threads == 1) {
-    drain();
-    return;
-  }
-  ThreadGroup group;
-  for (std::size_t t = 0; t < threads; ++t) group.Start(drain);
+  WorkerPool pool(jobs);
+  pool.Run(count, work);
 }
 
 }  // namespace velkor::fleet
