@@ -157,12 +157,15 @@ Result<std::optional<AuditLog>> AuditLog::OpenForReading(const std::string& path
 }
 
 Result<std::int64_t> AuditLog::InsertLocked(const AuditRow& row) {
-  Result<SqliteStatement> statement = db_.Prepare(
-      "INSERT INTO audit (started_id, time, host_user, serial, operation, state, record_before, record_after,"
-      " detail, result, cause) VALUES (?, " +
-      std::string(kNowWithMilliseconds) + ", ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  if (!statement.ok()) return statement.status();
-  SqliteStatement& insert = statement.value();
+  if (!insert_) {
+    Result<SqliteStatement> statement = db_.Prepare(
+        "INSERT INTO audit (started_id, time, host_user, serial, operation, state, record_before, record_after,"
+        " detail, result, cause) VALUES (?, " +
+        std::string(kNowWithMilliseconds) + ", ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!statement.ok()) return statement.status();
+    insert_.emplace(std::move(statement).value());
+  }
+  SqliteStatement& insert = *insert_;
   if (row.startedId) {
     insert.Bind(1, *row.startedId);
   } else {
@@ -178,6 +181,7 @@ Result<std::int64_t> AuditLog::InsertLocked(const AuditRow& row) {
   insert.Bind(9, row.result);
   insert.Bind(10, row.cause);
   Result<bool> step = insert.Step();
+  insert.Reset();
   if (!step.ok()) return step.status().Within("cannot write to the audit database " + db_.path());
   return db_.LastInsertId();
 }
@@ -253,7 +257,17 @@ void AuditLog::WriteBatch(const std::vector<PendingRow*>& batch) {
     pending->written = id;
   }
   if (failed.ok()) failed = transaction.Commit();
-  if (failed.ok()) return;
+  if (failed.ok()) {
+    for (PendingRow* pending : batch) {
+      if (pending->failedAlone) continue;
+      if (pending->row.startedId) {
+        started_.erase(*pending->row.startedId);
+      } else if (pending->row.state == "started") {
+        started_[pending->written.value()] = {pending->row.serial, pending->row.operation};
+      }
+    }
+    return;
+  }
   // Rolled back, or never begun: no row of the batch was written.
   for (PendingRow* pending : batch) {
     if (!pending->failedAlone) pending->written = failed;
@@ -261,6 +275,11 @@ void AuditLog::WriteBatch(const std::vector<PendingRow*>& batch) {
 }
 
 Status AuditLog::FillFromStartedRow(AuditRow& row) {
+  if (auto known = started_.find(*row.startedId); known != started_.end()) {
+    row.serial = known->second.first;
+    row.operation = known->second.second;
+    return Status::Ok();
+  }
   Result<SqliteStatement> statement = db_.Prepare("SELECT serial, operation FROM audit WHERE id = ?");
   if (!statement.ok()) return statement.status();
   statement.value().Bind(1, *row.startedId);

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,7 +81,11 @@ class AuditLog {
 
   // Moved only while no row is being written.
   AuditLog(AuditLog&& other) noexcept
-      : db_(std::move(other.db_)), hostUser_(std::move(other.hostUser_)), version_(other.version_) {}
+      : db_(std::move(other.db_)),
+        hostUser_(std::move(other.hostUser_)),
+        version_(other.version_),
+        insert_(std::move(other.insert_)),
+        started_(std::move(other.started_)) {}
 
   // The "started" row; its id is handed to Finish.
   Result<std::int64_t> Start(const AuditStart& start);
@@ -120,6 +125,11 @@ class AuditLog {
   // The schema version read: kAuditSchemaVersion once opened for writing;
   // nullopt for a database without the audit table.
   std::optional<int> version_;
+  // Under dbMutex_: the row insert, prepared at the first row; and the
+  // serial and operation of each started row this log wrote whose end is
+  // not written yet, which its end row repeats.
+  std::optional<SqliteStatement> insert_;
+  std::map<std::int64_t, std::pair<std::string, std::string>> started_;
 };
 
 // The record as a JSON object text, and back.

@@ -132,6 +132,11 @@ Result<bool> SqliteStatement::Step() {
   return Status::Failure(Cause::kSystem, sqlite3_errmsg(db_));
 }
 
+void SqliteStatement::Reset() {
+  sqlite3_reset(statement_.get());
+  sqlite3_clear_bindings(statement_.get());
+}
+
 std::optional<std::string> SqliteStatement::Text(int column) const {
   if (sqlite3_column_type(statement_.get(), column) == SQLITE_NULL) return std::nullopt;
   const unsigned char* text = sqlite3_column_text(statement_.get(), column);

@@ -64,6 +64,9 @@ class SqliteStatement {
   void Bind(int index, std::int64_t value);
   // True while a row is there; false at the end.
   Result<bool> Step();
+  // Ready to run again, its parameters unbound: a statement kept for many
+  // rows is prepared once.
+  void Reset();
   std::optional<std::string> Text(int column) const;  // nullopt for NULL
   std::int64_t Integer(int column) const;
 
