@@ -260,9 +260,10 @@ void AuditLog::WriteBatch(const std::vector<PendingRow*>& batch) {
   if (failed.ok()) {
     for (PendingRow* pending : batch) {
       if (pending->failedAlone) continue;
+      // A row without a started row is a started row itself (Start).
       if (pending->row.startedId) {
         started_.erase(*pending->row.startedId);
-      } else if (pending->row.state == "started") {
+      } else {
         started_[pending->written.value()] = {pending->row.serial, pending->row.operation};
       }
     }

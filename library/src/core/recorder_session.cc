@@ -59,6 +59,18 @@ bool AdbRefused(const Status& status) {
   }
 }
 
+// attempt(), again while adb refuses it, for at most kDeviceReadyWait.
+template <typename Attempt>
+auto RepeatWhileAdbRefuses(platform::Env& env, const Attempt& attempt) -> decltype(attempt()) {
+  auto deadline = env.SteadyNow() + kDeviceReadyWait;
+  auto result = attempt();
+  while (!result.ok() && AdbRefused(result.status()) && env.SteadyNow() + kDeviceRetryPause < deadline) {
+    env.SleepFor(kDeviceRetryPause);
+    result = attempt();
+  }
+  return result;
+}
+
 // The record's texts in a ZFYInfo, or the first one longer than its field.
 Result<ZFYInfo> FieldsOf(const Record& record) {
   ZFYInfo info{};
@@ -97,13 +109,7 @@ Result<std::string> RecorderSession::RunStep(Step step) {
 }
 
 Result<std::string> RecorderSession::RunStepUntilReady(Step step) {
-  auto deadline = env_.SteadyNow() + kDeviceReadyWait;
-  Result<std::string> result = RunStep(step);
-  while (!result.ok() && AdbRefused(result.status()) && env_.SteadyNow() + kDeviceRetryPause < deadline) {
-    env_.SleepFor(kDeviceRetryPause);
-    result = RunStep(step);
-  }
-  return result;
+  return RepeatWhileAdbRefuses(env_, [&] { return RunStep(step); });
 }
 
 Result<std::unique_ptr<platform::Socket>> RecorderSession::OpenStream() {
@@ -112,12 +118,7 @@ Result<std::unique_ptr<platform::Socket>> RecorderSession::OpenStream() {
 }
 
 Status RecorderSession::OpenStreamUntilReady() {
-  auto deadline = env_.SteadyNow() + kDeviceReadyWait;
-  Result<std::unique_ptr<platform::Socket>> stream = OpenStream();
-  while (!stream.ok() && AdbRefused(stream.status()) && env_.SteadyNow() + kDeviceRetryPause < deadline) {
-    env_.SleepFor(kDeviceRetryPause);
-    stream = OpenStream();
-  }
+  Result<std::unique_ptr<platform::Socket>> stream = RepeatWhileAdbRefuses(env_, [this] { return OpenStream(); });
   if (!stream.ok()) return stream.status();
   link_.AdoptSocket(std::move(stream).value());
   return Status::Ok();
