@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "fake_env.h"
@@ -137,6 +140,24 @@ TEST_F(RecorderClaimTest, AFolderThatCannotBeUsedIsAFailureNotAWait) {
   EXPECT_THAT(claim.status().message(), HasSubstr("no/such/folder"));
 }
 
+// Each claim leaves its own note whole, whatever note an earlier holder
+// left: a longer one is cut off past the new note, a shorter one written over.
+TEST_F(RecorderClaimTest, TheHoldersNoteReplacesWhateverAnEarlierHolderLeft) {
+  const std::string file = folder_.File(ClaimFileName("R1"));
+  const std::string mine = "velkorctl, pid " + std::to_string(env_.ProcessId());
+  for (const std::string& earlier : {std::string("Dorvane, pid 123456789012345678901234567890"), std::string("x"),
+                                     std::string(), mine}) {
+    SCOPED_TRACE(earlier);
+    { std::ofstream(std::filesystem::u8path(file), std::ios::binary | std::ios::trunc) << earlier; }
+    Result<RecorderClaim> claim = ClaimRecorder(env_, Request("R1", milliseconds(0)));
+    ASSERT_TRUE(claim.ok()) << claim.status().ToString();
+    std::ifstream read(std::filesystem::u8path(file), std::ios::binary);
+    std::stringstream text;
+    text << read.rdbuf();
+    EXPECT_EQ(text.str(), mine);
+  }
+}
+
 #if !defined(_WIN32)
 // The claim of a killed holder is free at once: the OS dropped its lock.
 TEST_F(RecorderClaimTest, AKilledHoldersClaimIsFreeAtOnce) {
@@ -152,8 +173,12 @@ TEST_F(RecorderClaimTest, AKilledHoldersClaimIsFreeAtOnce) {
   }
   bool heldElsewhere = false;
   for (int i = 0; i < 200 && !heldElsewhere; ++i) {
-    Result<RecorderClaim> probe = ClaimRecorder(env_, Request("R1", milliseconds(0)));
-    heldElsewhere = !probe.ok() && probe.status().cause() == Cause::kRecorderBusy;
+    {
+      // Let go before the pause: a probe that held the claim through it
+      // would leave the other process only the instant between two probes.
+      Result<RecorderClaim> probe = ClaimRecorder(env_, Request("R1", milliseconds(0)));
+      heldElsewhere = !probe.ok() && probe.status().cause() == Cause::kRecorderBusy;
+    }
     if (!heldElsewhere) std::this_thread::sleep_for(milliseconds(50));
   }
   ::kill(holder, SIGKILL);

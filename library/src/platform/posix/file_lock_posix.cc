@@ -39,14 +39,23 @@ Status MakePrivateFolder(const std::string& path) {
   return Status::Ok();
 }
 
+// Writes over the old note and cuts off only what is left past it. Emptying
+// the file first would free its block and take a new one at every claim,
+// which a journaling file system serializes across the claims a run takes
+// together; notes of one program differ only in the pid, so the size rarely
+// changes.
 Status ReplaceText(int fd, const std::string& text, const std::string& path) {
-  if (::ftruncate(fd, 0) != 0) return PosixError("emptying " + path, errno);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return PosixError("examining " + path, errno);
   size_t written = 0;
   while (written < text.size()) {
     ssize_t n = ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return PosixError("writing " + path, errno);
     written += static_cast<size_t>(n);
+  }
+  if (info.st_size > static_cast<off_t>(text.size()) && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+    return PosixError("shortening " + path, errno);
   }
   return Status::Ok();
 }

@@ -25,14 +25,20 @@ class WindowsFileLock final : public FileLock {
   UniqueHandle file_;  // closing it drops the lock
 };
 
+// Writes over the old note and cuts off only what is left past it, so a
+// claim rarely frees the file's space and takes it again (notes of one
+// program differ only in the pid).
 Status ReplaceText(HANDLE file, const std::string& text, const std::string& path) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) return WindowsError("examining " + path, ::GetLastError());
   LARGE_INTEGER start{};
-  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) {
-    return WindowsError("emptying " + path, ::GetLastError());
-  }
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return WindowsError("writing " + path, ::GetLastError());
   DWORD written = 0;
   if (!text.empty() && !::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
     return WindowsError("writing " + path, ::GetLastError());
+  }
+  if (size.QuadPart > static_cast<LONGLONG>(text.size()) && !::SetEndOfFile(file)) {
+    return WindowsError("shortening " + path, ::GetLastError());
   }
   return Status::Ok();
 }
