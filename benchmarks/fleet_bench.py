@@ -2,12 +2,17 @@
 # SPDX-License-Identifier: Apache-2.0
 """velkorctl against eight recorder-sim adb devices: how the time of a run
 grows with the number of recorders, and what one recorder costs against the
-same work done by hand with adb and a socket. Prints medians and ratios.
+same work done by hand with adb and a socket. Prints medians and ratios,
+and where the processor time of each run goes: velkorctl (with the adb
+program it runs to list), the adb server and the recorder-sims share the
+machine's cores, so what they spend on each recorder bounds the ratio.
 
 Usage: fleet_bench.py BUILD_DIR [ROUNDS]
 """
+import glob
 import json
 import os
+import resource
 import shutil
 import socket
 import statistics
@@ -47,12 +52,45 @@ def start_recorders(sim, folder):
     return processes, serials
 
 
-def timed(command, env):
+def cpu_seconds(pids):
+    """The processor time of every thread of the processes, from schedstat (ns)."""
+    total = 0
+    for pid in pids:
+        for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+            try:
+                with open(stat) as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass  # a thread that ended meanwhile
+    return total / 1e9
+
+
+def adb_server_pids():
+    """The adb server on this run's port (another may serve another port)."""
+    port = os.environ["ANDROID_ADB_SERVER_PORT"]
+    done = subprocess.run(["pgrep", "-f", f"tcp:{port} fork-server"], capture_output=True, text=True)
+    return [int(pid) for pid in done.stdout.split()]
+
+
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed(command, env, costs=None):
+    """The run's wall time; costs, when given, gets its processor time by party."""
+    if costs is not None:
+        server, sims = adb_server_pids(), costs["sim_pids"]
+        before = (children_cpu(), cpu_seconds(server), cpu_seconds(sims))
     start = time.perf_counter()
     done = subprocess.run(command, capture_output=True, text=True, env=env, timeout=120)
     elapsed = time.perf_counter() - start
     if done.returncode != 0:
         raise RuntimeError(f"{' '.join(command)}: exit {done.returncode}: {done.stdout}{done.stderr}")
+    if costs is not None:
+        after = (children_cpu(), cpu_seconds(server), cpu_seconds(sims))
+        for name, b, a in zip(("velkorctl", "server", "sims"), before, after):
+            costs.setdefault(name, []).append(a - b)
     return elapsed
 
 
@@ -113,12 +151,15 @@ def main():
         record_serials = [f"B00000{i}" for i in range(RECORDERS)]
         roster8, roster1 = roster(folder, record_serials), roster(folder, record_serials[:1])
         samples = {key: [] for key in ("info8", "info1", "assign8", "assign1", "hand1")}
+        sim_pids = [p.pid for p in processes]
+        costs = {key: {"sim_pids": sim_pids} for key in ("info8", "info1", "assign8", "assign1")}
         timed(base + ["info", "--all"], env)  # the first run meets a cold adb server
         for _ in range(rounds):
-            samples["info8"].append(timed(base + ["info", "--all"], env))
-            samples["info1"].append(timed(base + ["info", "-s", serials[0]], env))
-            samples["assign8"].append(timed(base + ["assign", "--roster", roster8], env))
-            samples["assign1"].append(timed(base + ["assign", "--roster", roster1, "-s", serials[0]], env))
+            samples["info8"].append(timed(base + ["info", "--all"], env, costs["info8"]))
+            samples["info1"].append(timed(base + ["info", "-s", serials[0]], env, costs["info1"]))
+            samples["assign8"].append(timed(base + ["assign", "--roster", roster8], env, costs["assign8"]))
+            samples["assign1"].append(
+                timed(base + ["assign", "--roster", roster1, "-s", serials[0]], env, costs["assign1"]))
             samples["hand1"].append(by_hand(serials[0]))
         m = {key: statistics.median(values) for key, values in samples.items()}
         print(f"velkorctl against {RECORDERS} recorder-sim adb devices, median of {rounds} runs")
@@ -130,6 +171,17 @@ def main():
         print(f"ratio info 8/1:                 {m['info8'] / m['info1']:.2f}  (goal <= 1.5)")
         print(f"ratio assign 8/1:               {m['assign8'] / m['assign1']:.2f}  (goal <= 1.5)")
         print(f"ratio info 1 / by hand:         {m['info1'] / m['hand1']:.2f}  (goal <= 1.3)")
+        print(f"processor time of a run (median ms; {os.cpu_count()} cores here, "
+              f"{len(os.sched_getaffinity(0))} usable):")
+        print("                       velkorctl  adb server      sims")
+        for key in ("info8", "info1", "assign8", "assign1"):
+            c = {name: statistics.median(costs[key][name]) * 1000 for name in ("velkorctl", "server", "sims")}
+            print(f"  {key:<20} {c['velkorctl']:9.2f} {c['server']:11.2f} {c['sims']:9.2f}")
+        for op in ("info", "assign"):
+            extra = {name: (statistics.median(costs[op + "8"][name]) - statistics.median(costs[op + "1"][name]))
+                     * 1000 / (RECORDERS - 1) for name in ("velkorctl", "server", "sims")}
+            label = op + ", each further"
+            print(f"  {label:<20} {extra['velkorctl']:9.2f} {extra['server']:11.2f} {extra['sims']:9.2f}")
     finally:
         for p in processes:
             p.terminate()
