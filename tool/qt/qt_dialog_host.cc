@@ -28,6 +28,7 @@
 #include <QTextDocument>
 
 #include "core/recorder_claim.h"
+#include "platform/child_environment.h"
 #include "platform/env.h"
 #include "tool/core/control_ids.h"
 #include "tool/profile/user_profile.h"
@@ -395,6 +396,12 @@ ProgramRun QtDialogHost::RunProgram(const std::string& program, const std::vecto
   for (const std::string& argument : arguments) list << FromAnsi(argument);
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardInputFile(QProcess::nullDevice());
+  // Without our secrets: adb, and the adb server it may start and leave
+  // running, would keep them where anyone who may read a process's
+  // environment finds them.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* secret : velkor::platform::kOurSecrets) environment.remove(QString::fromLatin1(secret));
+  process.setProcessEnvironment(environment);
   process.start(FromAnsi(program), list);
   ProgramRun run;
   if (!process.waitForStarted(static_cast<int>(deadline.remainingTime()))) return run;

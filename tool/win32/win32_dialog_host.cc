@@ -14,6 +14,7 @@
 
 #include "core/recorder_claim.h"
 #include "platform/env.h"
+#include "platform/win32/child_environment_win32.h"
 #include "tool/board/board_texts.h"
 #include "tool/core/activity_log.h"
 #include "tool/core/argument_quote.h"
@@ -394,9 +395,14 @@ ProgramRun Win32DialogHost::RunProgram(const std::string& program, const std::ve
   // Quoted in the ANSI code page: a trail byte 0x5C of a code page 936 name
   // is no backslash once Windows has widened the line.
   std::string commandLine = JoinArguments(all, TextCodePage());
+  // Without our secrets: adb, and the adb server it may start and leave
+  // running, would keep them where anyone who may read a process's
+  // environment finds them.
+  std::wstring environment = velkor::platform::ChildEnvironmentBlock();
   PROCESS_INFORMATION started{};
-  const BOOL created = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, nullptr, &startup, &started);
+  const BOOL created =
+      CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &started);
   // The program has its own copies now: a pipe ends when the program (and
   // whatever inherited its ends) has gone.
   output.write.Close();

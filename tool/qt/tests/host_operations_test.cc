@@ -111,6 +111,23 @@ TEST_F(HostOperationsTest, AProgramEndedByASignalExitedWithAFailingCodeNotATimeo
   EXPECT_EQ(killed.exitCode, 128 + 9);
 }
 
+// adb, and the adb server it may leave running, never get our secrets;
+// the rest of the environment they do get.
+TEST_F(HostOperationsTest, OurSecretsStayOutOfTheProgramsEnvironment) {
+  qputenv("VELKOR_PASSWORD", "s3cret-1");
+  qputenv("VELKOR_EARLY_PASSWORD", "654321");
+  qputenv("DORVANE_TEST_KEPT", "kept");
+  const ProgramRun run = Run(Script("env", "env\n"));
+  qunsetenv("VELKOR_PASSWORD");
+  qunsetenv("VELKOR_EARLY_PASSWORD");
+  qunsetenv("DORVANE_TEST_KEPT");
+  EXPECT_EQ(run.outcome, RunOutcome::kExited);
+  EXPECT_THAT(run.output, ::testing::HasSubstr("DORVANE_TEST_KEPT=kept\n"));
+  for (const char* secret : {"VELKOR_PASSWORD", "VELKOR_EARLY_PASSWORD", "s3cret-1", "654321"}) {
+    EXPECT_THAT(run.output, ::testing::Not(::testing::HasSubstr(secret)));
+  }
+}
+
 TEST_F(HostOperationsTest, ALargeErrorOutputDoesNotStallTheProgram) {
   // More than a pipe holds, on both channels.
   const ProgramRun run = Run(Script("loud",

@@ -237,6 +237,20 @@ TEST_F(ProgramRunTest, MuchOnBothPipesStallsNeither) {
   EXPECT_EQ(run.errorOutput.find_first_not_of('e'), std::string::npos);
 }
 
+// adb, and the adb server it may leave running, never get our secrets;
+// the rest of the environment they do get.
+TEST_F(ProgramRunTest, OurSecretsStayOutOfTheProgramsEnvironment) {
+  SetEnvironmentVariableA("VELKOR_PASSWORD", "s3cret-1");
+  SetEnvironmentVariableA("velkor_early_password", "654321");  // names are the same in any case
+  SetEnvironmentVariableA("DORVANE_TEST_KEPT", "kept");
+  const ProgramRun run = Run({"env:VELKOR_PASSWORD", "env:VELKOR_EARLY_PASSWORD", "env:DORVANE_TEST_KEPT"});
+  SetEnvironmentVariableA("VELKOR_PASSWORD", nullptr);
+  SetEnvironmentVariableA("velkor_early_password", nullptr);
+  SetEnvironmentVariableA("DORVANE_TEST_KEPT", nullptr);
+  EXPECT_EQ(run.outcome, RunOutcome::kExited);
+  EXPECT_EQ(run.output, "VELKOR_PASSWORD unset|VELKOR_EARLY_PASSWORD unset|DORVANE_TEST_KEPT=kept|");
+}
+
 TEST_F(ProgramRunTest, AProgramPastTheLimitIsEndedWithWhatItWroteKept) {
   const ULONGLONG start = GetTickCount64();
   const ProgramRun run = Run({"out:started", "err:warming up", "sleep:60000"}, 1500);

@@ -12,6 +12,7 @@
 //   spawn:MS    starts a copy of itself that waits MS milliseconds holding
 //               this one's standard handles (as adb's server holds those of
 //               the adb that started it), and goes on without waiting
+//   env:NAME    writes "NAME=VALUE|" to standard output, or "NAME unset|"
 //   exit:N      ends at once with status N
 // and then ends with status 0. It writes with WriteFile, unbuffered and
 // unconverted.
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
       DWORD got = 0;
       while (ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got > 0) total += got;
       Write(STD_OUTPUT_HANDLE, "stdin:" + std::to_string(total));
+    } else if (Step(argument, "env", value)) {
+      char buffer[4096];
+      const DWORD length = GetEnvironmentVariableA(value.c_str(), buffer, sizeof buffer);
+      Write(STD_OUTPUT_HANDLE, length == 0 || length >= sizeof buffer ? value + " unset|"
+                                                                      : value + "=" + std::string(buffer, length) + "|");
     } else if (Step(argument, "sleep", value)) {
       Sleep(static_cast<DWORD>(std::atol(value.c_str())));
     } else if (Step(argument, "spawn", value)) {
