@@ -42,7 +42,7 @@ class FolderEnv : public platform::EnvWrapper {
 class RecorderClaimTest : public ::testing::Test {
  protected:
   ClaimRequest Request(const std::string& serial, milliseconds wait, const std::string& program = "velkorctl") {
-    return ClaimRequest{serial, program, wait, nullptr};
+    return ClaimRequest{serial, program, wait, nullptr, nullptr};
   }
 
   testing::TempDir folder_;

@@ -163,8 +163,8 @@ TEST(ListingTest, AdbsOwnWordsAreItsLastLine) {
 }
 
 TEST(PlanLoginTest, EarlyBuildWithoutSelection) {
-  const Listing one{ListingResult::kListed, {{"A1", "device"}}};
-  const Listing two{ListingResult::kListed, {{"A1", "device"}, {"B2", "device"}}};
+  const Listing one{ListingResult::kListed, {{"A1", "device", ""}}};
+  const Listing two{ListingResult::kListed, {{"A1", "device", ""}, {"B2", "device", ""}}};
   // No selection: one recorder is used by the plain adb lines, several fail.
   EXPECT_FALSE(PlanLogin(one, "", false).stop);
   EXPECT_EQ(PlanLogin(one, "", false).serial, "");
@@ -174,9 +174,9 @@ TEST(PlanLoginTest, EarlyBuildWithoutSelection) {
   // The chosen one gone from the listing.
   EXPECT_EQ(PlanLogin(two, "C3", true).stop, LoginCause::kChosenGone);
   // adb's other states keep a recorder from a login too.
-  EXPECT_EQ(PlanLogin(Listing{ListingResult::kListed, {{"A1", "authorizing"}}}, "", true).stop,
+  EXPECT_EQ(PlanLogin(Listing{ListingResult::kListed, {{"A1", "authorizing", ""}}}, "", true).stop,
             LoginCause::kUnauthorized);
-  EXPECT_EQ(PlanLogin(Listing{ListingResult::kListed, {{"A1", "recovery"}}}, "", true).stop, LoginCause::kOffline);
+  EXPECT_EQ(PlanLogin(Listing{ListingResult::kListed, {{"A1", "recovery", ""}}}, "", true).stop, LoginCause::kOffline);
 }
 
 // --- The chooser ----------------------------------------------------------------
