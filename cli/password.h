@@ -10,13 +10,14 @@
 #include <string>
 
 #include "base/status.h"
+#include "platform/child_environment.h"
 
 namespace velkorctl {
 
 // The environment variable that may hold the password. velkorctl takes it
 // out of its own environment at its start (main.cc), so no program it
 // starts inherits it.
-constexpr char kPasswordVariable[] = "VELKOR_PASSWORD";
+constexpr const char* kPasswordVariable = velkor::platform::kVelkorctlPasswordVariable;
 
 // --password-file's name for standard input.
 constexpr char kStandardInputName[] = "-";

@@ -16,6 +16,7 @@
 #include "tool/win32/app.h"
 #include "tool/win32/board_window.h"
 #include "tool/win32/dorvane_window.h"
+#include "tool/win32/own_environment.h"
 #include "tool/win32/win32_dialog_host.h"
 
 namespace {
@@ -71,6 +72,7 @@ void RunDialog() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
+  dorvane::win32::ForgetVelkorctlPassword();
   g_instance = instance;
   const ProgramSteps steps{RegisterControls, RegisterRestart, StartSockets,  StopSockets,
                            SocketsFailedText, ProgramName,     ShowMessage,   RunDialog};

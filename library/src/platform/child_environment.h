@@ -15,9 +15,16 @@
 
 namespace velkor::platform {
 
+// velkorctl's password. Only velkorctl reads it, and takes it out of its own
+// environment at its start; Dorvane, which never reads it, does so too, for
+// the launches that cannot be handed an environment (Windows' shell
+// execution hands the program ours as it is).
+inline constexpr const char kVelkorctlPasswordVariable[] = "VELKOR_PASSWORD";
+
 // The environment variables that hold a secret of ours: velkorctl's
-// password, and the early build's login password.
-inline constexpr const char* kOurSecrets[] = {"VELKOR_PASSWORD", "VELKOR_EARLY_PASSWORD"};
+// password, and the early build's login password (which the library reads
+// at each login, so it stays in the environment of a program using it).
+inline constexpr const char* kOurSecrets[] = {kVelkorctlPasswordVariable, "VELKOR_EARLY_PASSWORD"};
 
 // Whether the names are the same; ignoreCase for Windows, whose names are
 // the same in any case. Only ASCII letters fold: our names are ASCII.

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "platform/env.h"
 #include "tool/core/texts.h"
 #include "tool/win32/app.h"
+#include "tool/win32/own_environment.h"
 #include "tool/win32/wait_cursor.h"
 #include "tool/win32/win32_dialog_host.h"
 
@@ -321,6 +323,23 @@ TEST(RunProgramTest, WithoutSocketsShowsString103AndEndsWithoutTheDialog) {
   StepLog::socketsStart = false;
   EXPECT_EQ(RunProgram(RecordingSteps()), 1);
   EXPECT_THAT(StepLog::steps, ElementsAre("controls", "restart", "sockets", "box Dorvane: text 103"));
+}
+
+// --- Dorvane's own environment -----------------------------------------------------------
+
+// velkorctl's password leaves both copies of the environment, the process's
+// (which shell execution hands to adb) and the C runtime's; the early
+// build's, which the library reads at each login, stays.
+TEST(OwnEnvironmentTest, VelkorctlsPasswordLeavesBothCopiesAndTheEarlyBuildsStays) {
+  _putenv_s("VELKOR_PASSWORD", "s3cret-1");
+  _putenv_s("VELKOR_EARLY_PASSWORD", "654321");
+  ForgetVelkorctlPassword();
+  char buffer[64];
+  EXPECT_EQ(GetEnvironmentVariableA("VELKOR_PASSWORD", buffer, sizeof buffer), 0u);
+  EXPECT_EQ(std::getenv("VELKOR_PASSWORD"), nullptr);
+  ASSERT_NE(std::getenv("VELKOR_EARLY_PASSWORD"), nullptr);
+  EXPECT_STREQ(std::getenv("VELKOR_EARLY_PASSWORD"), "654321");
+  _putenv_s("VELKOR_EARLY_PASSWORD", "");
 }
 
 // --- The wait cursor ------------------------------------------------------------------
