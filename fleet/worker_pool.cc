@@ -17,18 +17,23 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
   if (count == 0) return;
   const std::size_t together = jobs_ == 0 ? count : std::min(jobs_, count);
+  // Threads made for an earlier, larger round stay; they find nothing left
+  // and are done at once, so never more than together items run.
+  const std::size_t helpers = std::max(threads_.size(), together - 1);
+  std::size_t round;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     work_ = &work;
     count_ = count;
     next_ = 0;
-    ++round_;
-    // Threads made for an earlier, larger round stay; they find nothing
-    // left and are done at once, so never more than together items run.
-    while (threads_.size() + 1 < together) threads_.emplace_back(&WorkerPool::Serve, this, round_ - 1);
-    helping_ = threads_.size();
+    round = ++round_;
+    helping_ = helpers;
   }
   roundBegun_.notify_all();
+  // Each new thread starts on the round as soon as it is made, rather than
+  // all of them once the last is made: making a thread takes about as long
+  // as a recorder's first exchange.
+  while (threads_.size() < helpers) threads_.emplace_back(&WorkerPool::Serve, this, round - 1);
   Drain();
   std::unique_lock<std::mutex> lock(mutex_);
   roundEnded_.wait(lock, [this] { return helping_ == 0; });
