@@ -30,9 +30,8 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
     helping_ = helpers;
   }
   roundBegun_.notify_all();
-  // Each new thread starts on the round as soon as it is made, rather than
-  // all of them once the last is made: making a thread takes about as long
-  // as a recorder's first exchange.
+  // Each new thread starts on the round as soon as it is made: the first
+  // recorders are under way while the last threads are still being made.
   while (threads_.size() < helpers) threads_.emplace_back(&WorkerPool::Serve, this, round - 1);
   Drain();
   std::unique_lock<std::mutex> lock(mutex_);
