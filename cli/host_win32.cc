@@ -18,6 +18,7 @@
 
 #include "exit_code.h"
 #include "host.h"
+#include "platform/win32/child_environment_win32.h"
 #include "platform/win32/unique_handle_win32.h"
 #include "platform/win32/windows_error.h"
 
@@ -77,12 +78,7 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 
 std::optional<std::string> TakeEnvironmentValue(const char* name) {
   std::optional<std::string> value = EnvironmentValue(name);
-  if (!value) return value;
-  // Both copies: the process's block, which programs started by shell
-  // execution inherit, and the C runtime's, which getenv reads.
-  const std::wstring wideName = Wide(name);
-  SetEnvironmentVariableW(wideName.c_str(), nullptr);
-  _wputenv_s(wideName.c_str(), L"");
+  if (value) velkor::platform::RemoveFromOwnEnvironment(name);
   return value;
 }
 
